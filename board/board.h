@@ -1,0 +1,147 @@
+// The game state of Knightmate: piece codes, squares, moves, move lists, the one global Position,
+// and the operations that generate, make, take back, test and write moves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "board/keys.h"
+
+// ---- Piece codes. White's pieces are odd, Black's even; FRAME and EMPTY belong to no side.
+// K is the royal piece (moves as an orthodox knight, castles); N steps one square any way.
+enum : int {
+    FRAME = 0,
+    WPAWN = 1,
+    BPAWN = 2,
+    WKNIGHT = 3,
+    BKNIGHT = 4,
+    WKING = 5,
+    BKING = 6,
+    WROOK = 7,
+    BROOK = 8,
+    WQUEEN = 9,
+    BQUEEN = 10,
+    WBISHOP = 11,
+    BBISHOP = 12,
+    EMPTY = 13
+};
+constexpr int PIECE_CODES = 14;
+
+enum : int { BLACK = 0, WHITE = 1 };
+
+// ---- Squares: a 12 x 12 array, the 8 x 8 board inside a two-square frame, so that knight leaps
+// from any playing square land on a valid index and rays end on FRAME without bounds tests.
+using Square = int;
+constexpr int BOARD_SIZE = 144;
+constexpr Square make_square(int file, int rank) { return 26 + 12 * rank + file; } // file, rank 0..7
+constexpr int rank_of(Square sq) { return (sq - 26) / 12 + 1; }                    // 1..8
+constexpr int file_of(Square sq) { return (sq - 26) % 12; }                        // 0..7
+
+enum : Square {
+    A1 = 26, B1, C1, D1, E1, F1, G1, H1,
+    A2 = 38, B2, C2, D2, E2, F2, G2, H2,
+    A3 = 50, B3, C3, D3, E3, F3, G3, H3,
+    A4 = 62, B4, C4, D4, E4, F4, G4, H4,
+    A5 = 74, B5, C5, D5, E5, F5, G5, H5,
+    A6 = 86, B6, C6, D6, E6, F6, G6, H6,
+    A7 = 98, B7, C7, D7, E7, F7, G7, H7,
+    A8 = 110, B8, C8, D8, E8, F8, G8, H8
+};
+constexpr Square FIRST_SQUARE = A1; // the piece list is rebuilt over FIRST_SQUARE..LAST_SQUARE
+constexpr Square LAST_SQUARE = H8;
+
+// Castle types, as stored in Move::castle and Position::castled.
+enum : int { NO_CASTLE = 0, CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 3, CASTLE_BQ = 4 };
+
+// ---- Moves.
+struct Move {
+    uint8_t ep;             // 1 for an en-passant capture
+    uint8_t from;           // origin square; 0 means no move
+    uint8_t target;         // target square
+    uint8_t captured;       // code of the piece taken, EMPTY when none
+    uint8_t promoted;       // code a pawn promotes to, 0 when none
+    uint8_t castle;         // castle type, NO_CASTLE when none
+    uint8_t captured_index; // piece-list entry of the captured piece, written by make_move
+};
+static_assert(sizeof(Move) == 7, "a Move is seven bytes");
+constexpr Move no_move{};
+
+// The list holds more than the 200 moves any real position needs; the generator also refuses to
+// append past the end, so even a board full of promoted queens cannot overrun it.
+constexpr int MAX_MOVES = 256;
+struct MoveList {
+    std::array<Move, MAX_MOVES> moves;
+    int count;
+};
+
+// ---- Limits.
+constexpr int MAX_PLY = 1000;            // search plies 0..999: pv, killers, fifty_saved
+constexpr int HISTORY_RESERVE = MAX_PLY; // free key_history entries kept ahead of every search
+
+// ---- The game state.
+struct Position {
+    std::array<int, BOARD_SIZE> board;       // piece code per square; FRAME on the frame
+    std::array<int, 33> piece_list;          // 1..piece_list_len: square of a piece, 0 for a hole
+    std::array<int, BOARD_SIZE> piece_index; // piece_list entry of the piece on a square, 0 if none
+    int piece_list_len;                      // entries in use, holes included
+    int side;                                // side to move
+    int ep_square;                           // square passed over by a double step, else 0
+    std::array<int, BOARD_SIZE> moved;       // moves made (and not taken back) from or to a square
+    std::array<int, 2> royal_square;         // square of each side's royal piece
+    std::array<int, 2> castled;              // castle type each side played, 0 if none
+    int fifty;                               // plies since the last capture or pawn move
+    std::array<int, MAX_PLY + 64> fifty_saved; // fifty before the move made at each ply
+    HashKey key;                             // key of the current position
+    std::vector<HashKey> key_history;        // key before each move made since init_game
+    int history_count;                       // entries of key_history in use
+    int piece_count;                         // 14 minus the captured pieces other than pawns
+    uint8_t captures_only;                   // generator mode of the quiescence search
+};
+
+extern Position pos; // the one game position
+extern int ply;      // search ply: 1 at the root; make/unmake index fifty_saved with it
+
+// ---- Colours of codes.
+constexpr bool is_piece(int code) { return code >= WPAWN && code <= BBISHOP; }
+constexpr int colour_of(int code) { return code & 1; }
+
+// ---- Set-up (position.cpp).
+void init_game();          // the starting position and the per-game state
+void rebuild_piece_list(); // compact piece list in square order
+void ensure_history_room(); // grows key_history between searches so a search line always fits
+bool position_is_ok();     // invariants: frame, piece list, royal squares, piece_count
+
+// ---- Moves (movegen.cpp, makemove.cpp, attack.cpp).
+void gen_moves(MoveList &list);         // appends the pseudo-legal moves at list.count
+void make_move(MoveList &list, int i);  // plays list.moves[i]; writes its captured_index
+void unmake_move(MoveList &list, int i); // takes it back; the caller restores key and ep_square
+int is_attacked(Square sq, int by);
+int check_legal(const MoveList &list, int i); // right after make_move of the same move
+int castle_legal(int type);
+int in_check();
+
+// Plays a game move (shell, book builder): make_move, rebuild_piece_list, room for the next search.
+void play_game_move(const Move &m);
+
+// ---- Perft (perft.cpp).
+extern uint64_t perft_nodes; // every legal move made at every depth
+void perft(int depth);
+
+// ---- Coordinate notation (notation.cpp).
+void move_to_coord(char *out, Move m); // out holds at least 6 bytes
+int parse_coord_move(const char *text, Move *out);
+
+#ifdef MOVRA_CHECKS
+#include <cstdio>
+#include <cstdlib>
+#define MOVRA_ASSERT(cond)                                                                              \
+    do {                                                                                                \
+        if (!(cond)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);              \
+            std::abort();                                                                               \
+        }                                                                                               \
+    } while (0)
+#else
+#define MOVRA_ASSERT(cond) ((void)0)
+#endif

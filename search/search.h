@@ -1,0 +1,86 @@
+// The search: score constants, the driver and its clocks, root, alpha-beta and quiescence
+// search, move ordering, the transposition table, thinking output and the time checks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/board.h"
+
+// ---- Scores, from the side to move's view.
+constexpr int MATE = 1000000;        // window bound and base of mate scores
+constexpr int MATE_BOUND = 999900;   // magnitudes above this are mate scores
+constexpr int MATE_THREAT = -999700; // a null-move score below this extends the node
+constexpr int MAX_DEPTH = 30;        // deepest iteration
+constexpr int QSEARCH_DEPTH = 30;    // plies of captures below the horizon
+
+// ---- Clocks (driver.cpp). Times are centiseconds.
+struct WallTime {
+    long seconds;
+    long millis;
+};
+WallTime wall_now();
+long process_millis(); // millisecond process clock for "nps"
+extern WallTime search_start;
+int elapsed_time(); // centiseconds since search_start
+
+// ---- Driver state (driver.cpp).
+extern long nodes;            // legal moves made by the search, quiescence included
+extern long qnodes;           // of those, the quiescence search's
+extern int iteration_depth;   // iteration in progress, 1..30
+extern int time_for_move;     // allotment; the time check may double it once
+extern int time_bank;         // time saved under a conventional control
+extern int may_extend_time;   // the one extension of this move is still available
+extern int root_score;        // best root score of the iteration in progress
+extern int last_root_score;   // that of the last accepted iteration
+extern int root_unfinished;   // iteration stopped inside its first legal root move
+extern int score_dropped;     // a new best root move scored 40 below last_root_score
+extern int root_piece_count;  // piece_count at the root
+extern int stop_search;       // set by the time check; every level unwinds
+
+Move think();
+void allocate_time();
+Move search_root(int depth);
+int search(int alpha, int beta, int depth, int null_ok);
+int qsearch(int alpha, int beta, int qdepth);
+int repetition_draw();
+
+// ---- Principal variation (alphabeta.cpp).
+extern Move pv[MAX_PLY][MAX_PLY]; // row p: best line from the node at ply p, indexes p..
+extern int pv_length[MAX_PLY];    // pv_length[p] == p: empty line
+
+// ---- Move ordering (ordering.cpp).
+extern int history_scores[BOARD_SIZE][BOARD_SIZE];
+extern Move killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];
+extern int killer_score1[MAX_PLY], killer_score2[MAX_PLY];
+extern int follow_pv;
+void order_moves(const MoveList &list, int *scores, Move hash_move);
+int pick_move(int *scores, int count); // -1 when none is left
+void record_killer(int at_ply, Move move, int score);
+
+// ---- Transposition table (tt.cpp).
+enum : int { HASH_MISS = 0, AVOID_NULL = 1, EXACT = 2, UPPER_BOUND = 3, LOWER_BOUND = 4 };
+struct HashEntry {
+    uint32_t key_low;
+    uint32_t key_high;
+    uint8_t depth;
+    int32_t score;
+    Move move;
+    uint8_t bound;
+};
+static_assert(sizeof(HashEntry) == 24, "a table entry is 24 bytes");
+extern HashEntry *hash_table;
+extern uint64_t hash_mask;
+extern uint64_t hash_entries;
+void alloc_hash_table();
+void free_hash_table();
+void clear_hash_table();
+int probe_hash(int alpha, int beta, int depth, int *value, Move *hash_move);
+void store_hash(int bound, int depth, int score, Move move);
+inline HashEntry &hash_slot() { return hash_table[pos.key.low & hash_mask]; }
+
+// ---- Output and time (thinking.cpp, timecheck.cpp).
+void print_thinking(int score);
+void pv_from_hash(int n);
+void check_time();
+int input_pending();
