@@ -142,7 +142,7 @@ TEST_F(BookProbeTest, PositionOutsideTheBookGetsNoMove) {
 
 TEST_F(BookProbeTest, IllegalMoveIsNeverProbed) {
     // The rook on h4 is pinned against the royal piece on h2 by the rook on h8.
-    test::setup("7r/8/8/8/R6R/8/7K/k7 w - -");
+    test::setup("3k3r/8/8/8/R6R/8/7K/8 w - -");
     write_sorted({entry_of(key_after("h4g4"), 60000), entry_of(key_after("a4a5"), 2)});
     for (int i = 0; i < 5; i++) EXPECT_EQ(book_choice(), "a4a5");
 }

@@ -84,7 +84,7 @@ constexpr const char *TWO_N = "4k3/8/8/8/8/2N5/8/2N1K3 w - -";
 constexpr const char *TWO_N_FILE = "4k3/8/8/8/8/2N1N3/8/4K3 w - -";
 constexpr const char *ROOKS_RANK = "4k3/8/8/8/8/8/K7/R6R w - -";
 constexpr const char *ROOKS_FILE = "R7/8/7k/8/8/8/8/R3K3 w - -";
-constexpr const char *PINNED = "7r/8/8/8/R6R/8/7K/k7 w - -"; // the h4 rook cannot leave the h-file
+constexpr const char *PINNED = "3k3r/8/8/8/R6R/8/7K/8 w - -"; // the h4 rook cannot leave the h-file
 constexpr const char *BISHOP = "4k3/8/8/8/8/2p5/1P1B4/4K3 w - -";
 const SanCase disambiguation_cases[] = {
     {TWO_N, "Nd2", ""},            {TWO_N, "Ncd2", ""},           {TWO_N, "N1d2", "c1d2"},
