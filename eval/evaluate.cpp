@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int FILES = 10;    // a..h are files 1..8; 0 and 9 are sentinels that never hold a pawn
+constexpr int FILES = 10;       // a..h are files 1..8; 0 and 9 are sentinels that never hold a pawn
 constexpr int NO_PAWN_RANK = 7; // `back` of a file without pawns, in the side's own ranks
 
 struct PawnFiles {
@@ -23,7 +23,9 @@ struct PawnFiles {
     std::array<std::array<int, FILES>, 2> back;  // by colour, file; own ranks
 };
 
-template <int C> constexpr int own_rank(Square sq) { return C == WHITE ? rank_number[sq] : 9 - rank_number[sq]; }
+template <int C> constexpr int own_rank(Square sq) {
+    return C == WHITE ? rank_number[sq] : 9 - rank_number[sq];
+}
 
 template <const PhaseParams &P, int C> int pawn_terms(const PawnFiles &pf, Square sq) {
     constexpr int E = 1 - C;
@@ -67,8 +69,8 @@ template <const PhaseParams &P, int C> int queen_terms(Square sq) {
         // Out before the minor pieces: the squares count, whatever moved from or to them.
         constexpr int home = C == WHITE ? D1 : D8, back_rank = C == WHITE ? A1 : A8;
         const auto &moved = pos.moved;
-        const bool developed = moved[back_rank + 1] && moved[back_rank + 2] && moved[back_rank + 5] &&
-                               moved[back_rank + 6];
+        const bool developed =
+            moved[back_rank + 1] && moved[back_rank + 2] && moved[back_rank + 5] && moved[back_rank + 6];
         if (sq != home && !developed) v -= P.queen_development;
     }
     return v;
@@ -85,8 +87,10 @@ template <const PhaseParams &P, int C> int king_terms(const PawnFiles &pf, Squar
     if constexpr (P.shelter) {
         const int f = file_number[sq], r = own_rank<C>(sq);
         // 1. Castling, or the lost right to it.
-        if (pos.castled[C] != 0) v += P.castled_bonus;
-        else if (pos.moved[C == WHITE ? E1 : E8] != 0) v -= pf.count[C][f] > 0 ? P.uncastled : P.uncastled_open;
+        if (pos.castled[C] != 0)
+            v += P.castled_bonus;
+        else if (pos.moved[C == WHITE ? E1 : E8] != 0)
+            v -= pf.count[C][f] > 0 ? P.uncastled : P.uncastled_open;
         // 2. Pawns in front of the king on its own file and on each neighbouring file.
         v += shield<C>(pf, f, r, P.file_shield, P.missing_shield);
         v += shield<C>(pf, f + 1, r, P.side_shield, P.missing_shield);
@@ -134,6 +138,7 @@ template <const PhaseParams &P> int evaluate_phase() {
     for (int i = 1; i <= len; i++) {
         const Square sq = pos.piece_list[i];
         if (sq == 0) continue;
+        // clang-format off
         switch (pos.board[sq]) {
         case WPAWN: s += pawn_terms<P, WHITE>(pf, sq); break;
         case BPAWN: s -= pawn_terms<P, BLACK>(pf, sq); break;
@@ -149,6 +154,7 @@ template <const PhaseParams &P> int evaluate_phase() {
         case BKING: s -= king_terms<P, BLACK>(pf, sq); break;
         default: break; // FRAME and EMPTY belong to no side
         }
+        // clang-format on
     }
 
     if constexpr (P.board_terms) {
@@ -174,9 +180,15 @@ template <const PhaseParams &P> int evaluate_phase() {
 
 } // namespace
 
-int evaluate_opening() { return evaluate_phase<opening_params>(); }
-int evaluate_middlegame() { return evaluate_phase<middlegame_params>(); }
-int evaluate_endgame() { return evaluate_phase<endgame_params>(); }
+int evaluate_opening() {
+    return evaluate_phase<opening_params>();
+}
+int evaluate_middlegame() {
+    return evaluate_phase<middlegame_params>();
+}
+int evaluate_endgame() {
+    return evaluate_phase<endgame_params>();
+}
 
 int evaluate() {
     const int n = pos.piece_count;

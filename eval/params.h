@@ -22,34 +22,34 @@ constexpr int MIDDLEGAME_MIN_PIECES = 5;
 
 struct PhaseParams {
     // Pawn structure.
-    int backward;            // pawn behind both neighbouring files' pawns
-    bool exempt_start_rank;  // a backward pawn on its starting rank does not pay `backward`
-    int isolated;            // backward with no own pawn on either neighbouring file
-    int open_backward;       // backward, no enemy pawn on its file
-    int open_isolated;       // isolated, no enemy pawn on its file
-    int doubled;             // per other own pawn on the same file
-    int passed_multiple;     // the table value counted again this many times
-    int passed_bonus;        // passed and not isolated
+    int backward;           // pawn behind both neighbouring files' pawns
+    bool exempt_start_rank; // a backward pawn on its starting rank does not pay `backward`
+    int isolated;           // backward with no own pawn on either neighbouring file
+    int open_backward;      // backward, no enemy pawn on its file
+    int open_isolated;      // isolated, no enemy pawn on its file
+    int doubled;            // per other own pawn on the same file
+    int passed_multiple;    // the table value counted again this many times
+    int passed_bonus;       // passed and not isolated
     // Rook.
-    int seventh_rank;        // on the seventh rank (Black: the second)
+    int seventh_rank; // on the seventh rank (Black: the second)
     // Queen.
-    int queen_development;   // out before the minor pieces have left their squares; 0 = term off
+    int queen_development; // out before the minor pieces have left their squares; 0 = term off
     // King: its tables, and the shelter terms when `shelter` is on.
     const BoardTable *white_king;
     const BoardTable *black_king;
     bool shelter;
     int castled_bonus;
-    int uncastled;           // has left e1 without castling, own pawn on its file
-    int uncastled_open;      // the same without an own pawn on its file
-    int file_shield;         // per rank between the king and its file's rearmost own pawn
-    int side_shield;         // the same on each neighbouring file
-    int missing_shield;      // a shelter file without an own pawn in front of the king
+    int uncastled;      // has left e1 without castling, own pawn on its file
+    int uncastled_open; // the same without an own pawn on its file
+    int file_shield;    // per rank between the king and its file's rearmost own pawn
+    int side_shield;    // the same on each neighbouring file
+    int missing_shield; // a shelter file without an own pawn in front of the king
     // Whole-board terms, when `board_terms` is on.
     bool board_terms;
-    int blocked;             // unmoved d- or e-pawn with the square in front occupied
-    int storm_weight;        // kings on opposite wings: weight of the enemy pawns' advance
-    int open_king_file;      // opposite wings: no enemy pawn on the king's file
-    int open_side_file;      // opposite wings: no enemy pawn on a neighbouring file
+    int blocked;        // unmoved d- or e-pawn with the square in front occupied
+    int storm_weight;   // kings on opposite wings: weight of the enemy pawns' advance
+    int open_king_file; // opposite wings: no enemy pawn on the king's file
+    int open_side_file; // opposite wings: no enemy pawn on a neighbouring file
 };
 
 constexpr PhaseParams opening_params = {
