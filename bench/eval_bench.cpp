@@ -123,4 +123,3 @@ BENCHMARK(BM_evaluate_all_phases);
 
 } // namespace
 
-BENCHMARK_MAIN();
