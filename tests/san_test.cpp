@@ -2,6 +2,7 @@
 // of the book builder that shares the pattern reader.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "book/book.h"
@@ -16,6 +17,8 @@ struct SanCase {
     const char *text;
     const char *expected; // coordinate text, or "" for no_move
 };
+
+void PrintTo(const SanCase &c, std::ostream *os) { *os << '"' << c.text << "\" in " << c.fen; }
 
 std::string san_result(const char *text) {
     Move m = parse_san_move(text);
@@ -37,10 +40,11 @@ TEST_P(SanTest, ReadsTheOneLegalMove) {
     const SanCase &c = GetParam();
     test::setup(c.fen);
     const Position before = pos;
-    EXPECT_EQ(san_result(c.text), c.expected) << "text \"" << c.text << "\" in " << c.fen;
+    const int ply_before = ply;
+    EXPECT_EQ(san_result(c.text), c.expected);
     // The position comes back unchanged, key and en-passant square included.
     EXPECT_TRUE(pos.board == before.board && pos.key == before.key && pos.ep_square == before.ep_square &&
-                pos.history_count == before.history_count && pos.side == before.side && ply == 0);
+                pos.history_count == before.history_count && pos.side == before.side && ply == ply_before);
 }
 
 // Pawn moves, with and without origin, in the start position; K moves as a knight, N one step.
