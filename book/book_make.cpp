@@ -53,9 +53,16 @@ void skip_line(std::FILE *in) {
 // with a decimal number, or ends inside what could still become one (a lone sign or point, as
 // the "-" placeholder left at the end of the file). glibc's sscanf calls a lone sign a mismatch,
 // so the test is written out rather than left to the C library.
+// Like the C library, it also reads the words inf and nan, in any case, as numbers.
 bool reads_as_number(std::string_view t) {
     size_t i = (at(t, 0) == '+' || at(t, 0) == '-') ? 1 : 0;
     if (i == t.size() || is_digit(at(t, i))) return true;
+    auto starts_with_word = [&](const char *w) {
+        for (size_t k = 0; w[k]; k++)
+            if ((at(t, i + k) | 0x20) != w[k]) return false;
+        return true;
+    };
+    if (starts_with_word("inf") || starts_with_word("nan")) return true;
     if (at(t, i) != '.') return false;
     return i + 1 == t.size() || is_digit(at(t, i + 1));
 }

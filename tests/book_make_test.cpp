@@ -218,6 +218,7 @@ TEST_F(BookMakeTest, MaxPlyAndUnreadMovesLimitTheCounting) {
         {short_game + short_game.substr(0, short_game.size() - 1), 40, 4, 2, 0}, // no final newline
         {tags + "1. g3 g6 { Bh3 } 2. Bh3\n" + short_game, 40, 3, 2, 2}, // a move inside a comment is played
         {tags + "g3 g6 Bh3 Bh6 ep e.p. * 1-0 0-1 1/2-1/2 1... 23.\n" + short_game, 40, 4, 2, 0},
+        {tags + "1. g3 g6 {nan Infinity inflated } 2. Bh3 Bh6\n" + short_game, 40, 4, 2, 2}, // inf, nan: numbers
         {"1. g3 g6\n" + short_game, 40, 2, 1, 0}, // moves before the first tag are replayed, uncounted
         {short_game + "3. Ng2 Ng7\n" + tags + "1. g3 g6 2. Bh3 Bh6 3. Ng2 Ng7\n", 40, 6, 2, 0}, // no tags: goes on
         {"", 40, 0, 0, 0},
