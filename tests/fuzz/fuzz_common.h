@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "board/board.h"
 
@@ -16,7 +21,9 @@ inline void init_once() {
     done = true;
 }
 
-// Plays up to `plies` random legal moves from the start; returns early at a game end.
+// Plays up to `plies` random legal moves from the start; returns early at a game end. The
+// moves are tried from a random place in the list on, so a ply costs one or two trial moves
+// rather than one per generated move: the position checks after make and unmake are dear.
 inline void random_game(uint32_t seed, int plies) {
     init_game();
     uint32_t state = seed | 1u;
@@ -24,20 +31,22 @@ inline void random_game(uint32_t seed, int plies) {
         MoveList list;
         list.count = 0;
         gen_moves(list);
-        Move legal[MAX_MOVES];
-        int count = 0;
-        for (int i = 0; i < list.count; i++) {
+        if (list.count == 0) return;
+        state = state * 1664525u + 1013904223u;
+        const int start = static_cast<int>((state >> 8) % static_cast<uint32_t>(list.count));
+        int chosen = -1;
+        for (int k = 0; k < list.count && chosen < 0; k++) {
+            const int i = (start + k) % list.count;
             HashKey key = pos.key;
             int ep = pos.ep_square;
             make_move(list, i);
-            if (check_legal(list, i)) legal[count++] = list.moves[i];
+            if (check_legal(list, i)) chosen = i;
             unmake_move(list, i);
             pos.key = key;
             pos.ep_square = ep;
         }
-        if (count == 0) return;
-        state = state * 1664525u + 1013904223u;
-        play_game_move(legal[(state >> 8) % static_cast<uint32_t>(count)]);
+        if (chosen < 0) return;
+        play_game_move(list.moves[chosen]);
     }
 }
 
@@ -45,6 +54,27 @@ inline uint32_t read_u32(const uint8_t *data, size_t size) {
     uint32_t v = 0;
     for (size_t i = 0; i < 4 && i < size; i++) v |= static_cast<uint32_t>(data[i]) << (8 * i);
     return v;
+}
+
+// Each input runs inside a temporary directory of the target's own, since the engine reads and
+// writes its files in the working directory; the fuzzer's directory is restored afterwards, as
+// libFuzzer reads and writes corpus paths relative to it. Returns the directory to go back to.
+inline int enter_temp_dir(const char *name) {
+    static int dir_fd = -1;
+    if (dir_fd < 0) {
+        char dir[64];
+        std::snprintf(dir, sizeof dir, "/tmp/movra_%s_XXXXXX", name);
+        if (!mkdtemp(dir)) std::abort();
+        dir_fd = open(dir, O_RDONLY | O_DIRECTORY);
+    }
+    const int home = open(".", O_RDONLY | O_DIRECTORY);
+    if (dir_fd < 0 || home < 0 || fchdir(dir_fd) != 0) std::abort();
+    return home;
+}
+
+inline void leave_temp_dir(int home) {
+    if (fchdir(home) != 0) std::abort();
+    close(home);
 }
 
 } // namespace fuzz
