@@ -110,6 +110,7 @@ int search(int alpha, int beta, int depth, int null_ok) {
     int legal = 0;
     for (int i; (i = pick_move(scores, list.count)) >= 0;) {
         make_move(list, i);
+        prefetch_slot();
         ply++;
         const int ok = check_legal(list, i);
         int score = 0;

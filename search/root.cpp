@@ -58,6 +58,7 @@ Move search_root(int depth) {
     int legal = 0;
     for (int i; (i = pick_move(scores, list.count)) >= 0;) {
         make_move(list, i);
+        prefetch_slot();
         ply++;
         if (!check_legal(list, i)) {
             ply--;

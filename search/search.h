@@ -110,6 +110,8 @@ void clear_hash_table();
 int probe_hash(int alpha, int beta, int depth, int *value, Move *hash_move);
 void store_hash(int bound, int depth, int score, Move move);
 inline HashEntry &hash_slot() { return hash_table[pos.key.low & hash_mask]; }
+// Starts loading the current position's slot, so the child's probe finds it in the cache.
+inline void prefetch_slot() { __builtin_prefetch(&hash_slot()); }
 
 // ---- Thinking output (thinking.cpp).
 void print_thinking(int score);
