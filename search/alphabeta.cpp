@@ -108,7 +108,9 @@ int search(int alpha, int beta, int depth, int null_ok) {
     order_moves(list, scores, hash_move);
     const int child_depth = depth + extension - 1;
     int legal = 0;
-    for (int i; (i = pick_move(scores, list.count)) >= 0;) {
+    MovePicker picker;
+    start_picking(picker, scores, list.count);
+    for (int i; (i = next_move(picker)) >= 0;) {
         make_move(list, i);
         prefetch_slot();
         ply++;

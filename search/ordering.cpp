@@ -81,6 +81,30 @@ int pick_move(int *scores, int count) {
     return best;
 }
 
+int next_move(MovePicker &picker) {
+    constexpr int SCAN_PICKS = 2;
+    if (picker.picked < SCAN_PICKS) {
+        picker.picked++;
+        return pick_move(picker.scores, picker.count);
+    }
+    if (picker.sorted < 0) {
+        // Insertion sort of the moves not yet picked; moving only past strictly lower scores
+        // keeps equal scores in list order.
+        const int *scores = picker.scores;
+        int n = 0;
+        for (int i = 0; i < picker.count; i++) {
+            const int s = scores[i];
+            if (s < 0) continue;
+            int j = n;
+            for (; j > 0 && scores[picker.order[j - 1]] < s; j--) picker.order[j] = picker.order[j - 1];
+            picker.order[j] = static_cast<uint8_t>(i);
+            n++;
+        }
+        picker.sorted = n;
+    }
+    return picker.next < picker.sorted ? picker.order[picker.next++] : -1;
+}
+
 void record_killer(int at_ply, Move move, int score) {
     if (score > killer_score1[at_ply]) {
         killer_score2[at_ply] = killer_score1[at_ply];

@@ -26,7 +26,9 @@ int qsearch(int alpha, int beta, int qdepth) {
     int scores[MAX_MOVES];
     order_moves(list, scores, no_move);
     int legal = 0;
-    for (int i; (i = pick_move(scores, list.count)) >= 0;) {
+    MovePicker picker;
+    start_picking(picker, scores, list.count);
+    for (int i; (i = next_move(picker)) >= 0;) {
         make_move(list, i);
         ply++;
         const int ok = check_legal(list, i);

@@ -56,7 +56,9 @@ Move search_root(int depth) {
     int alpha = -MATE;
     Move best = no_move;
     int legal = 0;
-    for (int i; (i = pick_move(scores, list.count)) >= 0;) {
+    MovePicker picker;
+    start_picking(picker, scores, list.count);
+    for (int i; (i = next_move(picker)) >= 0;) {
         make_move(list, i);
         prefetch_slot();
         ply++;

@@ -87,6 +87,26 @@ extern int killer_score1[MAX_PLY], killer_score2[MAX_PLY];
 extern int follow_pv;
 void order_moves(const MoveList &list, int *scores, Move hash_move);
 int pick_move(int *scores, int count); // -1 when none is left
+
+// A node's moves in picking order. The first few come from pick_move's scan, which suits the
+// nodes that cut off at once; a node that goes on gets the rest from one stable sort, which
+// hands them out in exactly the order further scans would.
+struct MovePicker {
+    int *scores;
+    int count;
+    int picked;                   // moves handed out by scans
+    int sorted;                   // entries of order in use
+    int next;                     // next entry of order to hand out
+    uint8_t order[MAX_MOVES];     // the remaining moves, best first, earlier first among equals
+};
+inline void start_picking(MovePicker &picker, int *scores, int count) {
+    picker.scores = scores; // order is written before it is read: no need to clear it
+    picker.count = count;
+    picker.picked = 0;
+    picker.sorted = -1;
+    picker.next = 0;
+}
+int next_move(MovePicker &picker); // -1 when none is left
 void record_killer(int at_ply, Move move, int score);
 
 // ---- Transposition table (tt.cpp).

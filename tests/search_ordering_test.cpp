@@ -119,6 +119,27 @@ TEST(PickMove, HighestFirstEarliestOnTies) {
     EXPECT_EQ(pick_move(scores, 0), -1);
 }
 
+TEST(PickMove, PickerGivesTheScanOrder) {
+    // Many equal scores, as quiet moves without history have: the sort after the first scans
+    // must hand the moves out exactly as further scans would.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; round++) {
+        const int count = round % 60;
+        int a[MAX_MOVES], b[MAX_MOVES];
+        for (int i = 0; i < count; i++) {
+            seed = seed * 1103515245u + 12345u;
+            a[i] = b[i] = static_cast<int>((seed >> 16) % 7) * (round % 3 == 0 ? 1 : 1000);
+        }
+        MovePicker picker;
+        start_picking(picker, b, count);
+        for (int n = 0; n <= count; n++) {
+            const int want = pick_move(a, count);
+            ASSERT_EQ(next_move(picker), want) << "round " << round << " pick " << n;
+        }
+        EXPECT_EQ(next_move(picker), -1);
+    }
+}
+
 TEST(RecordKiller, Slots) {
     search_test::ready();
     clear_search_tables();
