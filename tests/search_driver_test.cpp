@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book.h"
 #include "search_util.h"
 
 using search_test::coord;
@@ -345,4 +346,40 @@ TEST_F(DriverTest, ThinkFindsTheMateAndSaysSo) {
     EXPECT_EQ(last_root_score, MATE - 2);
     const std::string text = coord(best);
     EXPECT_TRUE(text == "h2h8" || text == "h2a2") << text;
+}
+
+TEST_F(DriverTest, BookMoveWithoutSearch) {
+    // A book whose one entry is the position after e2e4.
+    char old_dir[4096];
+    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+    char dir[] = "/tmp/movra_search_book_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    ASSERT_TRUE(test::play("e2e4"));
+    const HashKey after = pos.key;
+    set_up("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    const BookEntry entry{after.low, after.high, 5, 0};
+    const uint32_t entries = 1;
+    std::FILE *f = std::fopen("movra.obk", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(&entry, sizeof entry, 1, f);
+    std::fwrite(&entries, sizeof entries, 1, f);
+    std::fclose(f);
+    init_book_mask();
+    book_enabled = 1;
+
+    post_output = 0;
+    time_bank = 250;
+    nodes = 77;
+    testing::internal::CaptureStdout();
+    const Move best = think();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 0 0 0 (Book move)\n");
+    EXPECT_EQ(coord(best), "e2e4");
+    EXPECT_EQ(nodes, 77); // nothing searched, nothing reset
+    EXPECT_EQ(time_bank, 250);
+
+    std::remove("movra.obk");
+    ASSERT_EQ(chdir(old_dir), 0);
+    rmdir(dir);
+    time_bank = 0;
 }
