@@ -15,8 +15,10 @@ constexpr int MATE_IN_ONE = MATE - 2; // the opponent is mated right after the r
 } // namespace
 
 Move search_root(int depth) {
-    // 1.
+    // 1. A root that is a draw is not searched, so it must not inherit an earlier verdict
+    // that a search was cut short.
     ply = 1;
+    root_unfinished = 0;
 
     // 2. A third occurrence of the root position: nothing to search.
     if (repetition_draw()) {
@@ -29,7 +31,6 @@ Move search_root(int depth) {
     // 3. Per-iteration state.
     follow_pv = 1;
     stop_search = 0;
-    root_unfinished = 0;
     score_dropped = 0;
     root_piece_count = pos.piece_count;
     pv_length[1] = 1;

@@ -151,7 +151,9 @@ TEST_F(SearchTest, RepetitionDraws) {
     ply = 1;
     EXPECT_EQ(repetition_draw(), 1);
     nodes = 0;
+    root_unfinished = 1; // left over from a search that was cut short
     EXPECT_EQ(deepen(3).from, 0);
+    EXPECT_EQ(root_unfinished, 0);
     EXPECT_EQ(game_result, RESULT_REPETITION);
     EXPECT_EQ(root_score, 0);
     EXPECT_EQ(pv_length[1], 0);
