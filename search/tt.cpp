@@ -13,6 +13,11 @@ uint64_t hash_entries = 0;       // number of entries, a power of two
 
 namespace {
 
+// Whether anything was stored since the allocation or the last clear. A clear of an unused
+// table has nothing to do, and so leaves the pages of a large table untouched until the search
+// needs them; "new" at the start of every game would otherwise touch all of them at once.
+bool table_written = false;
+
 constexpr int64_t BYTES_PER_UNIT = 524288; // -hash counts half megabytes
 constexpr int32_t DEFAULT_HASH_SIZE = 8;
 // No 64-bit machine gives a process more than 2^48 bytes of address space; a larger table is
@@ -70,6 +75,7 @@ void alloc_hash_table() {
 void free_hash_table() {
     std::free(hash_table);
     hash_table = nullptr;
+    table_written = false;
     hash_entries = 0;
     hash_mask = 0;
 }
@@ -77,7 +83,9 @@ void free_hash_table() {
 // A depth of 0 frees every slot for the next store; the keys and moves stay, so a position met
 // again still finds its old move.
 void clear_hash_table() {
+    if (!table_written) return;
     for (uint64_t i = 0; i < hash_entries; i++) hash_table[i].depth = 0;
+    table_written = false;
 }
 
 int probe_hash(int alpha, int beta, int depth, int *value, Move *hash_move) {
@@ -107,6 +115,7 @@ int probe_hash(int alpha, int beta, int depth, int *value, Move *hash_move) {
 void store_hash(int bound, int depth, int score, Move move) {
     HashEntry &e = hash_slot();
     if (e.depth > depth) return; // a deeper entry stays, whichever position it belongs to
+    table_written = true;
     e.key_low = pos.key.low;
     e.key_high = pos.key.high;
     e.depth = static_cast<uint8_t>(depth);
