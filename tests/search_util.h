@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "board/board.h"
+#include "book/book.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "test_util.h"
@@ -28,10 +29,12 @@ inline void ready() {
     }
 }
 
-// A position to search: fresh tables, no clock, no output, the game settings of a new game.
+// A position to search: fresh tables, no clock, no output, no book, the game settings of a
+// new game.
 inline void set_up(const char *fen) {
     ready();
     test::setup(fen);
+    book_enabled = 0;
     for (uint64_t i = 0; i < hash_entries; i++) hash_table[i] = HashEntry{};
     clear_search_tables();
     xboard_mode = 0;
