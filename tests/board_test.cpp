@@ -1,0 +1,309 @@
+// Board and rules: generation order, attacks, legality, make/unmake, keys and perft counts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "board/board.h"
+#include "test_util.h"
+
+namespace {
+
+struct KeysOnce : ::testing::Environment {
+    void SetUp() override {
+        rand_state = 1;
+        init_hash_keys();
+    }
+};
+const auto *keys_env = ::testing::AddGlobalTestEnvironment(new KeysOnce);
+
+// Every field of the Position that a make/unmake pair must leave as it found it.
+struct Snapshot {
+    Position p;
+    explicit Snapshot(const Position &from) : p(from) {}
+    bool same_as(const Position &q) const {
+        return p.board == q.board && p.piece_index == q.piece_index && p.piece_list_len == q.piece_list_len &&
+               p.side == q.side && p.ep_square == q.ep_square && p.moved == q.moved &&
+               p.royal_square == q.royal_square && p.castled == q.castled && p.fifty == q.fifty &&
+               p.key == q.key && p.history_count == q.history_count && p.piece_count == q.piece_count &&
+               std::equal(p.piece_list.begin() + 1, p.piece_list.end(), q.piece_list.begin() + 1);
+    }
+};
+
+uint64_t raw_perft(int depth) {
+    perft_nodes = 0;
+    perft(depth);
+    return perft_nodes;
+}
+
+} // namespace
+
+TEST(Keys, GeneratorAndStartKey) {
+    int32_t saved = rand_state;
+    rand_state = 1;
+    EXPECT_EQ(rand15(), 16838);
+    EXPECT_EQ(rand15(), 5759);
+    EXPECT_EQ(rand15(), 10113);
+    EXPECT_EQ(rand15(), 17516);
+    EXPECT_EQ(rand15(), 31052);
+    rand_state = saved;
+    EXPECT_EQ(piece_keys[WPAWN][0].low, 0x285A6985u);
+    init_game();
+    EXPECT_EQ(pos.key.low, 0x49C7F40Fu);
+    EXPECT_EQ(pos.key.high, 0x862BF78Cu);
+    EXPECT_TRUE(pos.key == compute_key());
+}
+
+TEST(Position, InitGame) {
+    init_game();
+    EXPECT_EQ(pos.piece_list_len, 32);
+    EXPECT_EQ(pos.piece_list[1], A1);
+    EXPECT_EQ(pos.piece_list[16], H2);
+    EXPECT_EQ(pos.piece_list[17], A7);
+    EXPECT_EQ(pos.piece_list[32], H8);
+    EXPECT_EQ(pos.piece_count, 14);
+    EXPECT_EQ(pos.side, WHITE);
+    EXPECT_TRUE(position_is_ok());
+}
+
+TEST(MoveGen, OrderIsExact) {
+    struct Case {
+        const char *fen, *moves;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+         "e1d3 e1f3 a2a4 a2a3 b2b4 b2b3 c2c4 c2c3 d2d4 d2d3 e2e4 e2e3 f2f4 f2f3 g2g4 g2g3 h2h4 h2h3"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -",
+         "a7a5 a7a6 b7b5 b7b6 c7c5 c7c6 d7d5 d7d6 e7e5 e7e6 f7f5 f7f6 g7g5 g7g6 h7h5 h7h6 e8f6 e8d6"},
+        {"8/8/8/8/3Q4/8/8/8 w - -", "d4e5 d4f6 d4g7 d4h8 d4c3 d4b2 d4a1 d4c5 d4b6 d4a7 d4e3 d4f2 d4g1 d4d5 "
+                                    "d4d6 d4d7 d4d8 d4d3 d4d2 d4d1 d4e4 d4f4 d4g4 d4h4 d4c4 d4b4 d4a4"},
+        {"8/8/8/8/3N4/8/8/8 w - -", "d4e5 d4c3 d4c5 d4e3 d4d5 d4d3 d4e4 d4c4"},
+        {"8/8/8/8/3K4/8/8/8 w - -", "d4b5 d4f3 d4f5 d4b3 d4c6 d4e2 d4e6 d4c2"},
+        {"8/8/8/3pP3/8/8/8/8 w - d6", "e5d6 e5e6"},
+        {"1r6/P7/8/8/8/8/8/8 w - -", "a7b8q a7b8r a7b8n a7b8b a7a8q a7a8r a7a8n a7a8b"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 e1c2 e1g2 e1d3 "
+                                              "e1f3 e1g1 e1c1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1"},
+        // a queen on h1 does not castle; a moved rook on h1 does not either
+        {"4k3/8/8/8/8/8/8/R3K2Q w KQ -", "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 e1c2 e1g2 e1d3 e1f3 "
+                                         "e1c1 h1g2 h1f3 h1e4 h1d5 h1c6 h1b7 h1a8 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 "
+                                         "h1h8 h1g1 h1f1"},
+    };
+    for (const auto &c : cases) {
+        test::setup(c.fen);
+        EXPECT_EQ(test::generated_moves(), c.moves) << c.fen;
+    }
+}
+
+TEST(MoveGen, CapturesOnly) {
+    struct Case {
+        const char *fen, *moves;
+    } cases[] = {
+        {"8/8/8/3pP3/8/8/8/8 w - d6", "e5d6"},
+        {"1r6/P7/8/8/8/8/8/8 w - -", "a7b8q a7b8r a7b8n a7b8b a7a8q a7a8r a7a8n a7a8b"},
+        {"7r/8/8/8/8/8/8/Q3K3 w - -", "a1h8"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "a1a8 h1h8"},
+    };
+    for (const auto &c : cases) {
+        test::setup(c.fen);
+        pos.captures_only = 1;
+        EXPECT_EQ(test::generated_moves(), c.moves) << c.fen;
+        pos.captures_only = 0;
+    }
+}
+
+TEST(MoveGen, ListNeverOverruns) {
+    // Far more pseudo-legal moves than any game produces: the list stops at its capacity.
+    test::setup("QQQQQQQK/QQQQQQQQ/8/8/8/8/qqqqqqqq/qqqqqqqk w - -");
+    MoveList list;
+    list.count = 0;
+    gen_moves(list);
+    EXPECT_LE(list.count, MAX_MOVES);
+}
+
+TEST(Attacks, KnightmatePieces) {
+    test::setup("8/8/8/8/3P4/8/8/8 w - -");
+    EXPECT_TRUE(is_attacked(C5, WHITE));
+    EXPECT_TRUE(is_attacked(E5, WHITE));
+    EXPECT_FALSE(is_attacked(D3, WHITE));
+    EXPECT_FALSE(is_attacked(C3, WHITE));
+
+    test::setup("8/8/8/8/4P3/5B2/8/8 w - -");
+    EXPECT_TRUE(is_attacked(D5, WHITE));
+    EXPECT_FALSE(is_attacked(C6, WHITE));
+
+    const Square leaps[] = {D6, F6, C5, G5, C3, G3, D2, F2};
+    const Square around[] = {D5, E5, F5, D4, F4, D3, E3, F3};
+    test::setup("8/8/8/8/4K3/8/8/8 w - -");
+    for (Square sq : leaps) EXPECT_TRUE(is_attacked(sq, WHITE)) << sq;
+    for (Square sq : around) EXPECT_FALSE(is_attacked(sq, WHITE)) << sq;
+    test::setup("8/8/8/8/4N3/8/8/8 w - -");
+    for (Square sq : leaps) EXPECT_FALSE(is_attacked(sq, WHITE)) << sq;
+    for (Square sq : around) EXPECT_TRUE(is_attacked(sq, WHITE)) << sq;
+
+    // Black's pawn attacks downwards.
+    test::setup("8/8/8/3p4/8/8/8/8 b - -");
+    EXPECT_TRUE(is_attacked(C4, BLACK));
+    EXPECT_TRUE(is_attacked(E4, BLACK));
+    EXPECT_FALSE(is_attacked(C6, BLACK));
+
+    // Royal pieces side by side are not in check.
+    test::setup("8/8/8/4k3/4K3/8/8/8 w - -");
+    EXPECT_FALSE(in_check());
+    pos.side = BLACK;
+    EXPECT_FALSE(in_check());
+}
+
+TEST(Legality, Castling) {
+    auto castle_ok = [](const char *fen, const char *move) {
+        test::setup(fen);
+        Move m;
+        return parse_coord_move(move, &m) == 1;
+    };
+    EXPECT_TRUE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1"));
+    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K1bR w KQkq -", "e1g1")); // g1 blocked
+    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/7b/R3K2R w KQkq -", "e1g1")); // g1 attacked
+    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/2b5/8/8/R3K2R w KQkq -", "e1g1")); // f1 attacked
+    EXPECT_FALSE(castle_ok("r6r/8/8/8/8/3k4/8/R3K2R w KQ -", "e1g1"));    // e1 attacked by the royal leap
+    EXPECT_TRUE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1c1"));
+    EXPECT_TRUE(castle_ok("r3k2r/8/8/8/8/8/b7/R3K2R w KQkq -", "e1c1")); // b1 attacked is fine
+    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w Qkq -", "e1g1"));
+    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g2x"));
+}
+
+TEST(MakeUnmake, DoubleStepAndEnPassant) {
+    init_game();
+    HashKey start = pos.key;
+    ASSERT_TRUE(test::play("e2e4"));
+    EXPECT_EQ(pos.ep_square, E3);
+    EXPECT_EQ(pos.fifty, 0);
+    EXPECT_EQ(pos.moved[E2], 1);
+    EXPECT_EQ(pos.moved[E4], 1);
+    HashKey k = start;
+    k ^= piece_keys[WPAWN][E2];
+    k ^= piece_keys[WPAWN][E4];
+    k ^= ep_keys[E3];
+    k ^= side_keys[0];
+    k ^= side_keys[1];
+    EXPECT_TRUE(pos.key == k);
+    ASSERT_TRUE(test::play("e8f6"));
+    EXPECT_EQ(pos.ep_square, 0);
+    EXPECT_TRUE(pos.key == compute_key()) << "the reply takes the ep key out again";
+
+    test::setup("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+    MoveList list;
+    list.count = 0;
+    gen_moves(list);
+    int ep = -1;
+    for (int i = 0; i < list.count; i++)
+        if (list.moves[i].ep) ep = i;
+    ASSERT_GE(ep, 0);
+    Snapshot before(pos);
+    int d5_index = pos.piece_index[D5];
+    HashKey key = pos.key;
+    make_move(list, ep);
+    EXPECT_EQ(pos.board[D5], EMPTY);
+    EXPECT_EQ(pos.board[D6], WPAWN);
+    EXPECT_EQ(pos.piece_list[d5_index], 0);
+    EXPECT_EQ(list.moves[ep].captured_index, d5_index);
+    unmake_move(list, ep);
+    pos.key = key;
+    pos.ep_square = D6;
+    EXPECT_TRUE(before.same_as(pos));
+}
+
+TEST(MakeUnmake, CastlingAndPromotion) {
+    test::setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+    MoveList list;
+    list.count = 0;
+    gen_moves(list);
+    int castle = -1;
+    for (int i = 0; i < list.count; i++)
+        if (list.moves[i].castle == CASTLE_WK) castle = i;
+    ASSERT_GE(castle, 0);
+    Snapshot before(pos);
+    HashKey key = pos.key;
+    make_move(list, castle);
+    EXPECT_EQ(pos.board[G1], WKING);
+    EXPECT_EQ(pos.board[F1], WROOK);
+    EXPECT_EQ(pos.castled[WHITE], CASTLE_WK);
+    for (Square sq : {E1, G1, H1, F1}) EXPECT_EQ(pos.moved[sq], 1);
+    unmake_move(list, castle);
+    pos.key = key;
+    pos.ep_square = 0;
+    EXPECT_TRUE(before.same_as(pos));
+
+    // A capturing promotion lowers piece_count for the rook only; taking the queen lowers it again.
+    test::setup("1r2k3/P7/8/8/8/8/1r6/4K3 w - -");
+    int count = pos.piece_count;
+    ASSERT_TRUE(test::play("a7b8q"));
+    EXPECT_EQ(pos.piece_count, count - 1);
+    ASSERT_TRUE(test::play("b2b8"));
+    EXPECT_EQ(pos.piece_count, count - 2);
+}
+
+TEST(Keys, CastlingQuirk) {
+    // Rook moves never touch the castling part of the key: the four moves come back to the same key.
+    test::setup("r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq -");
+    for (Square sq : {H2, H7}) pos.board[sq] = EMPTY;
+    rebuild_piece_list();
+    pos.key = compute_key();
+    HashKey before = pos.key;
+    for (const char *m : {"h1h2", "h8h7", "h2h1", "h7h8"}) ASSERT_TRUE(test::play(m)) << m;
+    EXPECT_TRUE(pos.key == before);
+    EXPECT_FALSE(pos.key == compute_key());
+    EXPECT_EQ(test::generated_moves().find("e1g1"), std::string::npos);
+}
+
+TEST(Perft, KnownCounts) {
+    struct Case {
+        const char *fen;
+        uint64_t raw[4];
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", {18, 342, 7107, 146881}},
+        {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq -", {25, 650, 16291, 407062}},
+        {"4k3/P6P/8/3pP3/8/8/p6p/4K3 w - d6", {14, 131, 1441, 16210}},
+    };
+    for (const auto &c : cases) {
+        test::setup(c.fen);
+        pos.moved.fill(0);
+        pos.key = compute_key();
+        Snapshot before(pos);
+        for (int d = 1; d <= 4; d++) EXPECT_EQ(raw_perft(d), c.raw[d - 1]) << c.fen << " depth " << d;
+        EXPECT_TRUE(before.same_as(pos));
+    }
+}
+
+TEST(Perft, DepthZeroAndNoMoves) {
+    init_game();
+    EXPECT_EQ(raw_perft(0), 0u);
+    EXPECT_EQ(raw_perft(-5), 0u);
+    // Black to move, mated: no legal move at any depth.
+    test::setup("k7/8/3Q4/8/8/8/8/R6K b - -");
+    EXPECT_EQ(raw_perft(3), 0u);
+}
+
+TEST(MakeUnmake, RandomGamesRestoreEverything) {
+    std::mt19937 rng(12345);
+    for (int game = 0; game < 60; game++) {
+        init_game();
+        for (int plyno = 0; plyno < 200; plyno++) {
+            MoveList list;
+            list.count = 0;
+            gen_moves(list);
+            std::vector<int> legal;
+            for (int i = 0; i < list.count; i++) {
+                Snapshot before(pos);
+                HashKey key = pos.key;
+                int ep = pos.ep_square;
+                make_move(list, i);
+                ASSERT_TRUE(position_is_ok());
+                if (check_legal(list, i)) legal.push_back(i);
+                unmake_move(list, i);
+                pos.key = key;
+                pos.ep_square = ep;
+                ASSERT_TRUE(before.same_as(pos)) << "game " << game << " ply " << plyno;
+            }
+            if (legal.empty()) break;
+            play_game_move(list.moves[legal[rng() % legal.size()]]);
+        }
+    }
+}
