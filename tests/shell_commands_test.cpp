@@ -2,47 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <string>
 
 #include "pipe_util.h"
 #include "shell_util.h"
+#include "transcript_util.h"
 #include "test_util.h"
 
 namespace {
 
 using Commands = test::ShellTest;
+using test::FEATURES;
 using test::handle;
-
-const char *const HELP_TEXT = "\n-------------------------------------------------\n\n"
-                              "diagram/d: toggle diagram display\n"
-                              "exit/quit: terminate Movra\n"
-                              "go:        make Movra play the side to move\n"
-                              "new:       start a new game\n"
-                              "level <x>: the xboard style command to set time\n"
-                              "  <x> should be in the form: <a> <b> <c> where:\n"
-                              "  a -> moves to TC (0 if using an ICS style TC)\n"
-                              "  b -> minutes per game\n"
-                              "  c -> increment in seconds\n"
-                              "nodes:     outputs the number of nodes searched\n"
-                              "nps:       outputs Movra's NPS in search\n"
-                              "perft <x>: compute raw nodes to depth x\n"
-                              "post:      toggles thinking output\n"
-                              "xboard:    put Movra into xboard mode\n"
-                              "\n-------------------------------------------------\n\n";
-
-const char *const FEATURES = "feature colors=1 myname=\"MovraKM 1.4.4 RV by Zorbeck\" time=1 "
-                             "variants=\"normal,knightmate\" name=1 reuse=0 ping=1 draw=1 analyze=0 "
-                             "setboard=0 sigint=0 sigterm=0 ics=1 done=1\n";
+using test::HELP_TEXT;
 
 } // namespace
 
 TEST_F(Commands, FixedTexts) {
     struct Case {
         const char *line;
-        const char *output;
+        std::string output;
     };
     const Case cases[] = {
         {"help", HELP_TEXT},

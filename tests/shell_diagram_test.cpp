@@ -3,6 +3,7 @@
 
 #include "shell_util.h"
 #include "test_util.h"
+#include "transcript_util.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ TEST_F(Diagram, StartPositionFromBothSides) {
     // Only the lowest bit of the orientation counts.
     EXPECT_EQ(test::diagram(3), START_FROM_WHITE);
     EXPECT_EQ(test::diagram(2), START_FROM_BLACK);
+    // The transcript tests draw their expected diagrams with this helper.
+    EXPECT_EQ(test::board_text(test::START_RANKS, true), START_FROM_WHITE);
+    EXPECT_EQ(test::board_text(test::START_RANKS, false), START_FROM_BLACK);
 }
 
 // An asymmetric position shows each square in its place: a1 is the last cell of Black's first
