@@ -61,14 +61,30 @@ int castle_legal(int type) {
     return 1;
 }
 
+// A move of a piece other than the royal one, made while its royal piece was not attacked, can
+// only expose the royal piece along the line through the square it left.
+static int uncovered_attack(Square royal, Square from, int by) {
+    int dr = rank_of(from) - rank_of(royal), df = file_of(from) - file_of(royal);
+    if (dr != 0 && df != 0 && dr != df && dr != -df) return 0;
+    int dir = (dr > 0) - (dr < 0);
+    dir = 12 * dir + (df > 0) - (df < 0);
+    int t = royal + dir;
+    while (pos.board[t] == EMPTY) t += dir;
+    int c = pos.board[t];
+    if (c == FRAME || (c & 1) != (by & 1)) return 0;
+    if (c == WQUEEN || c == BQUEEN) return 1;
+    if (dr == 0 || df == 0) return c == WROOK || c == BROOK;
+    return c == WBISHOP || c == BBISHOP;
+}
+
 int check_legal(const MoveList &list, int i) {
-    int castle = list.moves[i].castle;
-    if (castle == NO_CASTLE) {
-        // side is now the opponent of the mover
-        int mover = pos.side ^ 1;
-        return !is_attacked(pos.royal_square[mover], pos.side);
-    }
-    return castle_legal(castle);
+    const Move &m = list.moves[i];
+    if (m.castle != NO_CASTLE) return castle_legal(m.castle);
+    // side is now the opponent of the mover
+    const int mover = pos.side ^ 1;
+    const Square royal = pos.royal_square[mover];
+    if (list.mover_safe && !m.ep && royal != m.target) return !uncovered_attack(royal, m.from, pos.side);
+    return !is_attacked(royal, pos.side);
 }
 
 int in_check() { return is_attacked(pos.royal_square[pos.side], pos.side ^ 1); }

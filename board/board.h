@@ -73,6 +73,8 @@ constexpr int MAX_MOVES = 256;
 struct MoveList {
     std::array<Move, MAX_MOVES> moves;
     int count;
+    int mover_safe = 0; // set by gen_moves: the side to move was not in check; lets check_legal
+                        // look only for attacks uncovered by the move
 };
 
 // ---- Limits.

@@ -115,6 +115,7 @@ void gen_moves(MoveList &list) {
     const int *board = pos.board.data();
     const int side = pos.side;
     const bool captures = pos.captures_only != 0;
+    list.mover_safe = !in_check();
     for (int i = 1; i <= pos.piece_list_len; i++) {
         int sq = pos.piece_list[i];
         if (sq == 0) continue;

@@ -1,0 +1,48 @@
+// SAN and coordinate move text, arbitrary bytes, in positions of random legal games: the parsers
+// must leave the position as they found it and only ever answer with a legal move.
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::init_once();
+    if (size < 5) return 0;
+    uint32_t seed = fuzz::read_u32(data, size);
+    fuzz::random_game(seed, static_cast<int>(data[4] % 160));
+    std::string text(reinterpret_cast<const char *>(data + 5), size - 5);
+    text = text.c_str(); // up to the first NUL, as a C string would be read
+
+    const Position before = pos;
+    Move m = parse_san_move(text.c_str());
+    if (pos.key != before.key || pos.board != before.board || pos.history_count != before.history_count)
+        __builtin_trap();
+    Move c{};
+    int ok = parse_coord_move(text.c_str(), &c);
+    if (pos.key != before.key || pos.board != before.board) __builtin_trap();
+
+    for (Move found : {m, c}) {
+        if (found.from == 0) continue;
+        // Whatever a parser accepts must be a legal move of the side to move.
+        MoveList list;
+        list.count = 0;
+        gen_moves(list);
+        bool legal = false;
+        for (int i = 0; i < list.count; i++) {
+            const Move &g = list.moves[i];
+            if (g.from != found.from || g.target != found.target || g.promoted != found.promoted) continue;
+            HashKey key = pos.key;
+            int ep = pos.ep_square;
+            make_move(list, i);
+            legal = check_legal(list, i);
+            unmake_move(list, i);
+            pos.key = key;
+            pos.ep_square = ep;
+        }
+        if (!legal) __builtin_trap();
+    }
+    if (ok && c.from == 0) __builtin_trap();
+    return 0;
+}
