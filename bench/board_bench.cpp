@@ -64,4 +64,3 @@ BENCHMARK(BM_MakeLegalUnmake);
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
