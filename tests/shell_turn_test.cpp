@@ -3,21 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "shell_util.h"
 #include "test_util.h"
 
 namespace {
 
-struct EngineTurn : test::ShellTest {
-    void SetUp() override {
-        test::ShellTest::SetUp();
-        // A clock this short gives the search its three guaranteed iterations and no more.
-        moves_to_tc = 0;
-        time_left = opp_time = 10;
-        post_output = 0;
-    }
-};
+using EngineTurn = test::ShellTest;
+
+// The engine to move in the position, playing the given side, without thinking output. A clock
+// this short gives the search its three guaranteed iterations and little more.
+void engine_to_move(const char *position, int engine, int protocol = 0) {
+    test::setup(position); // a new game: its time control is reset too
+    moves_to_tc = 0;
+    time_left = opp_time = 10;
+    post_output = 0;
+    computer_side = engine;
+    xboard_mode = protocol;
+}
 
 std::string turn() {
     ::testing::internal::CaptureStdout();
@@ -51,9 +55,7 @@ TEST_F(EngineTurn, MatedOrStalematedEnginePrintsOnlyTheResult) {
     };
     for (const Case &c : cases) {
         for (int mode : {0, 1}) {
-            test::setup(c.position);
-            xboard_mode = mode;
-            computer_side = c.engine;
+            engine_to_move(c.position, c.engine, mode);
             const HashKey before = pos.key;
             EXPECT_EQ(turn(), c.line) << c.position;
             // Still the engine's turn: the next pass announces it again.
@@ -65,14 +67,11 @@ TEST_F(EngineTurn, MatedOrStalematedEnginePrintsOnlyTheResult) {
 }
 
 TEST_F(EngineTurn, MatingMoveIsFollowedByTheResult) {
-    test::setup("7k/5p2/5Pp1/6P1/8/8/8/R1K5 w - -");
-    computer_side = WHITE;
+    engine_to_move("7k/5p2/5Pp1/6P1/8/8/8/R1K5 w - -", WHITE);
     EXPECT_EQ(turn(), "\na1a8\n1-0 {White Mates}\n");
     EXPECT_EQ(pos.board[A8], WROOK);
 
-    test::setup("r1k5/8/8/8/6p1/5pP1/5P2/7K b - -");
-    computer_side = BLACK;
-    xboard_mode = 1;
+    engine_to_move("r1k5/8/8/8/6p1/5pP1/5P2/7K b - -", BLACK, 1);
     EXPECT_EQ(turn(), "move a8a1\n0-1 {Black Mates}\n");
 }
 
@@ -80,9 +79,8 @@ TEST_F(EngineTurn, MatingMoveIsFollowedByTheResult) {
 // 100 is not.
 TEST_F(EngineTurn, FiftyMoveRuleAfterTheMove) {
     for (int before : {99, 100}) {
-        test::setup(ONE_MOVE);
+        engine_to_move(ONE_MOVE, WHITE);
         ASSERT_EQ(legal_moves(), 1);
-        computer_side = WHITE;
         pos.fifty = before;
         EXPECT_EQ(turn(), before == 100 ? "\nh1g2\n1/2-1/2 {Fifty move rule}\n" : "\nh1g2\n");
         EXPECT_EQ(game_result, before == 100 ? 4 : 0);
@@ -102,17 +100,24 @@ TEST_F(EngineTurn, ThirdRepetitionAfterTheMove) {
         {{"g2h1", "h8f7", "h1g2", "f7h8", "g2h1", "h8f7"}, "move h1g2\n"},
     };
     for (const Case &c : cases) {
-        test::setup(BISHOP_G2);
+        engine_to_move(BISHOP_G2, WHITE, 1);
         for (const char *m : c.moves) ASSERT_TRUE(test::play(m)) << m;
         ASSERT_EQ(legal_moves(), 1);
-        computer_side = WHITE;
-        xboard_mode = 1;
         EXPECT_EQ(turn(), c.output);
     }
 }
 
 // Under the protocol a promotion to the one-step piece is sent with the letter interfaces
-// know it by, m; everywhere else it stays n.
+// know it by, m (they forfeit an engine that sends n); at the prompt it stays n. Here taking the
+// rook with the one-step piece mates soonest.
+TEST_F(EngineTurn, OneStepPromotionIsSentAsM) {
+    for (int mode : {1, 0}) {
+        engine_to_move("3r1B2/2P5/k7/8/8/3K4/8/8 w - -", WHITE, mode);
+        EXPECT_EQ(turn(), mode ? "move c7d8m\n" : "\nc7d8n\n");
+        EXPECT_EQ(pos.board[D8], WKNIGHT);
+    }
+}
+
 TEST(ProtocolMoveText, OneStepPromotionAsM) {
     struct Case {
         Move move;

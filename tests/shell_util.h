@@ -17,6 +17,13 @@ struct ShellTest : ::testing::Test {
     void SetUp() override {
         rand_state = 1;
         init_hash_keys();
+        if (hash_table == nullptr) {
+            hash_size = 1; // the smallest table is plenty for these searches
+            ::testing::internal::CaptureStdout();
+            alloc_hash_table();
+            ::testing::internal::GetCapturedStdout();
+        }
+        clear_hash_table();
         init_game();
         computer_side = BLACK;
         force_mode = 0;
