@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "pipe_util.h"
@@ -101,6 +102,54 @@ TEST(Session, GameEndFileAndEndOfInput) {
     const std::string expected = test::session_start() + "\n" + "tellics Thanks for the game!\n" +
                                  "tellics seek 5 0\n" + "\n" + board_text(AFTER_E4, true);
     EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+namespace {
+
+std::string literal(const std::string &text) {
+    static const std::string special = R"(\^$.|?*+()[]{})";
+    std::string out;
+    for (char c : text) {
+        if (special.find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+const std::string MOVE = "[a-h][1-8][a-h][1-8][qrbm]?";
+
+} // namespace
+
+// The engine answers a move under the protocol with a "move" line, and nothing else while
+// thinking output is off; "nodes" and "nps" report on that search.
+TEST(Session, EngineMovesUnderTheProtocol) {
+    const std::string dir = test::make_temp_dir(); // no book here
+    const std::string input = "xboard\nprotover 2\nnew\nnopost\nlevel 0 0:01 0\ne2e4\nnodes\nnps\nforce\n"
+                              "white\ngo\nquit\n";
+    const test::RunResult r = test::run_binary({}, input, dir);
+    std::filesystem::remove_all(dir);
+    const std::string expected = literal(test::session_start() + "\n" + test::FEATURES) + "move " + MOVE +
+                                 "\n" + R"(Number of nodes: \d+ \(\d+\.\d\d% qnodes\)\n)" +
+                                 R"(NPS: (N/A|\d+)\n)" + "move " + MOVE + "\n";
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(expected))) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+// At the prompt the engine's move stands on a line of its own between empty lines; "white" and
+// "go" make it play White from the current position.
+TEST(Session, EngineMovesAtThePrompt) {
+    const std::string dir = test::make_temp_dir();
+    const std::string input = "level 0 0:01 0\nnopost\nd\ne2e4\nwhite\ngo\nquit\n";
+    const test::RunResult r = test::run_binary({}, input, dir);
+    std::filesystem::remove_all(dir);
+    const std::string start = "\n" + board_text(test::START_RANKS, true);
+    const std::string expected = literal(test::session_start() + start + PROMPT + start + PROMPT + PROMPT) +
+                                 "\n" + MOVE + "\n" + literal(PROMPT + PROMPT) + "\n" + MOVE + "\n" +
+                                 literal(PROMPT);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(expected))) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
 }
