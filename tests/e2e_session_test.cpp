@@ -1,9 +1,9 @@
 // Whole sessions of the movra binary over pipes, compared as exact transcripts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "pipe_util.h"
@@ -108,17 +108,40 @@ TEST(Session, GameEndFileAndEndOfInput) {
 
 namespace {
 
-std::string literal(const std::string &text) {
-    static const std::string special = R"(\^$.|?*+()[]{})";
-    std::string out;
-    for (char c : text) {
-        if (special.find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
+bool is_coordinate_move(const std::string &text) {
+    if (text.size() != 4 && text.size() != 5) return false;
+    auto file = [](char c) { return c >= 'a' && c <= 'h'; };
+    auto rank = [](char c) { return c >= '1' && c <= '8'; };
+    return file(text[0]) && rank(text[1]) && file(text[2]) && rank(text[3]) &&
+           (text.size() == 4 || std::string("qrbm").find(text[4]) != std::string::npos);
 }
 
-const std::string MOVE = "[a-h][1-8][a-h][1-8][qrbm]?";
+// The transcript with what depends on the search blanked out: a move line becomes "MOVE" or
+// "move MOVE", and the figures of the node and speed reports become N.
+std::string without_search_details(const std::string &out) {
+    std::string result;
+    size_t begin = 0;
+    while (begin < out.size()) {
+        size_t end = out.find('\n', begin);
+        const bool has_newline = end != std::string::npos;
+        if (!has_newline) end = out.size();
+        std::string line = out.substr(begin, end - begin);
+        if (is_coordinate_move(line)) line = "MOVE";
+        else if (line == "NPS: N/A") line = "NPS: N"; // a search shorter than a millisecond
+        else if (line.rfind("move ", 0) == 0 && is_coordinate_move(line.substr(5))) line = "move MOVE";
+        else if (line.rfind("Number of nodes: ", 0) == 0 || line.rfind("NPS: ", 0) == 0) {
+            std::string masked;
+            for (size_t i = 0; i < line.size(); i++) {
+                if (!std::isdigit(static_cast<unsigned char>(line[i]))) masked += line[i];
+                else if (i == 0 || !std::isdigit(static_cast<unsigned char>(line[i - 1]))) masked += 'N';
+            }
+            line = masked;
+        }
+        result += line + (has_newline ? "\n" : "");
+        begin = end + 1;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -130,15 +153,14 @@ TEST(Session, EngineMovesUnderTheProtocol) {
                               "white\ngo\nquit\n";
     const test::RunResult r = test::run_binary({}, input, dir);
     std::filesystem::remove_all(dir);
-    const std::string expected = literal(test::session_start() + "\n" + test::FEATURES) + "move " + MOVE +
-                                 "\n" + R"(Number of nodes: \d+ \(\d+\.\d\d% qnodes\)\n)" +
-                                 R"(NPS: (N/A|\d+)\n)" + "move " + MOVE + "\n";
-    EXPECT_TRUE(std::regex_match(r.out, std::regex(expected))) << r.out;
+    const std::string expected = test::session_start() + "\n" + test::FEATURES + "move MOVE\n" +
+                                 "Number of nodes: N (N.N% qnodes)\n" + "NPS: N\n" + "move MOVE\n";
+    EXPECT_EQ(without_search_details(r.out), expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
 }
 
-// At the prompt the engine's move stands on a line of its own between empty lines; "white" and
+// At the prompt the engine's move stands on a line of its own after an empty line; "white" and
 // "go" make it play White from the current position.
 TEST(Session, EngineMovesAtThePrompt) {
     const std::string dir = test::make_temp_dir();
@@ -146,10 +168,9 @@ TEST(Session, EngineMovesAtThePrompt) {
     const test::RunResult r = test::run_binary({}, input, dir);
     std::filesystem::remove_all(dir);
     const std::string start = "\n" + board_text(test::START_RANKS, true);
-    const std::string expected = literal(test::session_start() + start + PROMPT + start + PROMPT + PROMPT) +
-                                 "\n" + MOVE + "\n" + literal(PROMPT + PROMPT) + "\n" + MOVE + "\n" +
-                                 literal(PROMPT);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex(expected))) << r.out;
+    const std::string expected = test::session_start() + start + PROMPT + start + PROMPT + PROMPT + "\nMOVE\n" +
+                                 PROMPT + PROMPT + "\nMOVE\n" + PROMPT;
+    EXPECT_EQ(without_search_details(r.out), expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
 }
