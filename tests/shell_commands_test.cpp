@@ -291,3 +291,22 @@ TEST_F(Commands, ResultStartsANewGame) {
     EXPECT_EQ(computer_side, BLACK);
     EXPECT_EQ(force_mode, 0);
 }
+
+// Moves in SAN are tried first, as typed; interfaces' M for the one-step piece is read as N.
+TEST_F(Commands, SanMovesAsTyped) {
+    EXPECT_EQ(handle("e4"), "");
+    EXPECT_EQ(pos.board[E4], WPAWN);
+    EXPECT_EQ(handle("Kf6"), ""); // Black's royal piece leaps like a knight
+    EXPECT_EQ(pos.board[F6], BKING);
+    EXPECT_EQ(handle("Nc3"), "Illegal move: nc3\n"); // the one-step piece cannot get there
+    EXPECT_EQ(handle("b3"), "");
+    EXPECT_EQ(handle("Kg4"), "");
+    EXPECT_EQ(handle("Mb2"), "");
+    EXPECT_EQ(pos.board[B2], WKNIGHT);
+    xboard_mode = 1;
+    EXPECT_EQ(handle("Nonsense"), "");
+
+    test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+    EXPECT_EQ(handle("e8=M"), "");
+    EXPECT_EQ(pos.board[E8], WKNIGHT);
+}
