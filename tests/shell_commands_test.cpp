@@ -67,7 +67,7 @@ TEST_F(Commands, IllegalCoordinateMoves) {
     EXPECT_EQ(handle("e7e5"), "Illegal move: e7e5\n");
     xboard_mode = 1;
     EXPECT_EQ(handle("e1e2"), "Illegal move: e1e2\n");
-    EXPECT_EQ(handle("e2e4 "), "Illegal move: e2e4 \n");
+    EXPECT_EQ(handle("a1a3"), "Illegal move: a1a3\n");
     EXPECT_TRUE(pos.key == before);
     EXPECT_EQ(pos.history_count, 0);
 }
@@ -96,7 +96,7 @@ TEST_F(Commands, PromotionToTheOneStepPiece) {
     }
     test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
     EXPECT_EQ(handle("e7e8"), "Illegal move: e7e8\n");
-    EXPECT_EQ(handle("e7e8M"), "Illegal move: e7e8M\n");
+    EXPECT_EQ(handle("e7e8x"), "Illegal move: e7e8x\n");
     EXPECT_EQ(handle("e7e8q"), "");
     EXPECT_EQ(pos.board[E8], WQUEEN);
 }
@@ -292,21 +292,24 @@ TEST_F(Commands, ResultStartsANewGame) {
     EXPECT_EQ(force_mode, 0);
 }
 
-// Moves in SAN are tried first, as typed; interfaces' M for the one-step piece is read as N.
+// Moves in SAN are tried first, as typed, so text after a move does not matter; interfaces' M
+// for the one-step piece is read as N.
 TEST_F(Commands, SanMovesAsTyped) {
-    EXPECT_EQ(handle("e4"), "");
+    EXPECT_EQ(handle("e4 is best"), "");
     EXPECT_EQ(pos.board[E4], WPAWN);
     EXPECT_EQ(handle("Kf6"), ""); // Black's royal piece leaps like a knight
     EXPECT_EQ(pos.board[F6], BKING);
     EXPECT_EQ(handle("Nc3"), "Illegal move: nc3\n"); // the one-step piece cannot get there
     EXPECT_EQ(handle("b3"), "");
-    EXPECT_EQ(handle("Kg4"), "");
+    EXPECT_EQ(handle("a6"), "");
     EXPECT_EQ(handle("Mb2"), "");
     EXPECT_EQ(pos.board[B2], WKNIGHT);
     xboard_mode = 1;
     EXPECT_EQ(handle("Nonsense"), "");
 
-    test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
-    EXPECT_EQ(handle("e8=M"), "");
-    EXPECT_EQ(pos.board[E8], WKNIGHT);
+    for (const char *text : {"e8=M", "e7e8M"}) {
+        test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+        EXPECT_EQ(handle(text), "") << text;
+        EXPECT_EQ(pos.board[E8], WKNIGHT) << text;
+    }
 }
