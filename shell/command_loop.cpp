@@ -8,15 +8,15 @@
 #include "book/book.h"
 #include "shell/shell.h"
 
-int xboard_mode = 0;         // protocol mode, set by "xboard" for good
-int post_output = 1;         // thinking output; init_game turns it on for every game
-int game_result = 0;         // result code of the game; 0 while it goes on
-long time_left = 0;          // engine's clock in centiseconds, from "time" and "level"
-long opp_time = 0;           // opponent's clock in centiseconds, from "otim" and "level"
-long moves_to_tc = 30;       // moves per time-control period; 0 = the whole game is one period
-long minutes_per_game = 10;  // base of the period in whole minutes
-long base_time = 60000;      // base of the period in centiseconds, seconds of a level line included
-long increment = 0;          // centiseconds added per move
+int xboard_mode = 0;        // protocol mode, set by "xboard" for good
+int post_output = 1;        // thinking output; init_game turns it on for every game
+int game_result = 0;        // result code of the game; 0 while it goes on
+long time_left = 0;         // engine's clock in centiseconds, from "time" and "level"
+long opp_time = 0;          // opponent's clock in centiseconds, from "otim" and "level"
+long moves_to_tc = 30;      // moves per time-control period; 0 = the whole game is one period
+long minutes_per_game = 10; // base of the period in whole minutes
+long base_time = 60000;     // base of the period in centiseconds, seconds of a level line included
+long increment = 0;         // centiseconds added per move
 
 int computer_side = BLACK; // the side the engine plays
 int force_mode = 0;        // on: moves typed are only played, the engine never answers
@@ -49,11 +49,14 @@ void handle_line(char *line) {
         std::snprintf(coord, sizeof coord, "%s", line);
         if (coord[4] == 'm') coord[4] = 'n';
         Move m;
-        if (parse_coord_move(coord, &m)) play_typed_move(m);
-        else std::printf("Illegal move: %s\n", line);
+        if (parse_coord_move(coord, &m))
+            play_typed_move(m);
+        else
+            std::printf("Illegal move: %s\n", line);
         return;
     }
-    for (char *c = line; *c; c++) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    for (char *c = line; *c; c++)
+        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     if (!run_command(line) && !xboard_mode) std::printf("Illegal move: %s\n", line);
 }
 

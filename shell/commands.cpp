@@ -13,14 +13,18 @@
 
 namespace {
 
-void new_game() {
+void engine_plays_black() {
     computer_side = BLACK;
     force_mode = 0;
 }
 
-void cmd_quit(const char *) { exit_program(0); }
+void cmd_quit(const char *) {
+    exit_program(0);
+}
 
-void cmd_diagram(const char *) { show_diagram = !show_diagram; }
+void cmd_diagram(const char *) {
+    show_diagram = !show_diagram;
+}
 
 void cmd_perft(const char *arg) {
     long depth;
@@ -33,7 +37,7 @@ void cmd_perft(const char *arg) {
 void cmd_new(const char *) {
     init_game();
     clear_hash_table();
-    new_game();
+    engine_plays_black();
 }
 
 void cmd_xboard(const char *) {
@@ -50,8 +54,10 @@ void cmd_nodes(const char *) {
 
 void cmd_nps(const char *) {
     const double seconds = static_cast<double>(search_clock_end - search_clock_start) / 1000.0;
-    if (seconds == 0) std::printf("NPS: N/A\n");
-    else std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(nodes) / seconds));
+    if (seconds == 0)
+        std::printf("NPS: N/A\n");
+    else
+        std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(nodes) / seconds));
 }
 
 void cmd_post(const char *) {
@@ -59,7 +65,9 @@ void cmd_post(const char *) {
     if (xboard_mode) post_output = 1;
 }
 
-void cmd_nopost(const char *) { post_output = 0; }
+void cmd_nopost(const char *) {
+    post_output = 0;
+}
 
 void cmd_nothing(const char *) {}
 
@@ -70,7 +78,8 @@ void cmd_protover(const char *) {
 }
 
 void cmd_variant(const char *arg) {
-    while (*arg == ' ' || *arg == '\t') arg++;
+    while (*arg == ' ' || *arg == '\t')
+        arg++;
     const std::string_view word(arg, std::strcspn(arg, " \t"));
     if (word == "knightmate") std::printf("[MovraKM variant = knightmate]\n");
 }
@@ -91,16 +100,22 @@ void cmd_black(const char *) {
     computer_side = WHITE;
 }
 
-void cmd_force(const char *) { force_mode = 1; }
+void cmd_force(const char *) {
+    force_mode = 1;
+}
 
 void cmd_go(const char *) {
     computer_side = pos.side;
     force_mode = 0;
 }
 
-void cmd_time(const char *arg) { read_long(arg, &time_left, nullptr); }
+void cmd_time(const char *arg) {
+    read_long(arg, &time_left, nullptr);
+}
 
-void cmd_otim(const char *arg) { read_long(arg, &opp_time, nullptr); }
+void cmd_otim(const char *arg) {
+    read_long(arg, &opp_time, nullptr);
+}
 
 // "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds, decimals allowed.
 // Reading stops at the first field that is not a number; a missing increment is 0.
@@ -125,7 +140,7 @@ void cmd_level(const char *arg) {
 void cmd_result(const char *) {
     announce_game_end();
     init_game();
-    new_game();
+    engine_plays_black();
 }
 
 void cmd_help(const char *) {
@@ -156,15 +171,20 @@ struct Command {
 };
 
 constexpr std::array<Command, 27> commands = {{
-    {"quit", false, cmd_quit},         {"exit", false, cmd_quit},       {"diagram", false, cmd_diagram},
-    {"d", false, cmd_diagram},         {"perft", true, cmd_perft},      {"new", false, cmd_new},
-    {"xboard", false, cmd_xboard},     {"nodes", false, cmd_nodes},     {"nps", false, cmd_nps},
-    {"post", false, cmd_post},         {"nopost", false, cmd_nopost},   {"random", false, cmd_nothing},
-    {"protover", true, cmd_protover},  {"variant", true, cmd_variant},  {"ping", true, cmd_ping},
-    {"hard", false, cmd_nothing},      {"easy", false, cmd_nothing},    {"?", false, cmd_nothing},
-    {"white", false, cmd_white},       {"black", false, cmd_black},     {"force", false, cmd_force},
-    {"go", false, cmd_go},             {"time", true, cmd_time},        {"otim", true, cmd_otim},
-    {"level", true, cmd_level},        {"result", true, cmd_result},    {"help", false, cmd_help},
+    {"quit", false, cmd_quit},        {"exit", false, cmd_quit},
+    {"diagram", false, cmd_diagram},  {"d", false, cmd_diagram},
+    {"perft", true, cmd_perft},       {"new", false, cmd_new},
+    {"xboard", false, cmd_xboard},    {"nodes", false, cmd_nodes},
+    {"nps", false, cmd_nps},          {"post", false, cmd_post},
+    {"nopost", false, cmd_nopost},    {"random", false, cmd_nothing},
+    {"protover", true, cmd_protover}, {"variant", true, cmd_variant},
+    {"ping", true, cmd_ping},         {"hard", false, cmd_nothing},
+    {"easy", false, cmd_nothing},     {"?", false, cmd_nothing},
+    {"white", false, cmd_white},      {"black", false, cmd_black},
+    {"force", false, cmd_force},      {"go", false, cmd_go},
+    {"time", true, cmd_time},         {"otim", true, cmd_otim},
+    {"level", true, cmd_level},       {"result", true, cmd_result},
+    {"help", false, cmd_help},
 }};
 
 } // namespace

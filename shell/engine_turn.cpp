@@ -11,7 +11,7 @@ long search_clock_end = 0;   // and just after it; "nps" divides by the differen
 
 namespace {
 
-constexpr int MIN_FIFTY_FOR_REPETITION = 6; // a position cannot recur within fewer reversible plies
+constexpr int MIN_FIFTY_FOR_REPETITION = 6; // reversible plies before the repetition count is made
 constexpr int FIFTY_MOVE_PLIES = 100;
 
 // Codes that mean the engine itself has no move to play: stalemate, its own mate, a standing draw.
@@ -34,12 +34,24 @@ bool third_repetition() {
 
 void print_result_line(int code) {
     switch (code) {
-    case 1: std::printf("1/2-1/2 {Stalemate}\n"); break;
-    case 2: std::printf("0-1 {Black Mates}\n"); break;
-    case 3: std::printf("1-0 {White Mates}\n"); break;
-    case 4: std::printf("1/2-1/2 {Fifty move rule}\n"); break;
-    case 5: std::printf("1/2-1/2 {3 fold repetition}\n"); break;
-    default: std::printf("1/2-1/2 {Draw}\n"); break;
+    case 1:
+        std::printf("1/2-1/2 {Stalemate}\n");
+        break;
+    case 2:
+        std::printf("0-1 {Black Mates}\n");
+        break;
+    case 3:
+        std::printf("1-0 {White Mates}\n");
+        break;
+    case 4:
+        std::printf("1/2-1/2 {Fifty move rule}\n");
+        break;
+    case 5:
+        std::printf("1/2-1/2 {3 fold repetition}\n");
+        break;
+    default:
+        std::printf("1/2-1/2 {Draw}\n");
+        break;
     }
 }
 
@@ -70,8 +82,10 @@ void engine_turn() {
     char text[8];
     move_to_coord(text, m);
     play_game_move(m);
-    if (third_repetition()) game_result = 5;
-    else if (pos.fifty > FIFTY_MOVE_PLIES) game_result = 4;
+    if (third_repetition())
+        game_result = 5;
+    else if (pos.fifty > FIFTY_MOVE_PLIES)
+        game_result = 4;
 
     if (xboard_mode) {
         char sent[8];

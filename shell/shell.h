@@ -26,7 +26,7 @@ extern int perft_depth;   // depth of a bare "perft"
 
 // ---- Start-up and shutdown (startup.cpp).
 constexpr const char *ENGINE_VERSION = "1.4.4 RV"; // banner and feature line
-extern int32_t hash_size; // -hash value; 0 = table default
+extern int32_t hash_size;                          // -hash value; 0 = table default
 int movra_main(int argc, char **argv);
 void parse_command_line(int argc, char **argv);
 void print_banner();
@@ -37,14 +37,14 @@ void pause_seconds(int seconds);
 // ---- Command loop (command_loop.cpp, input.cpp, commands.cpp).
 constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero
 [[noreturn]] void command_loop();
-void handle_line(char *line);                       // one line: SAN, coordinates, then commands
+void handle_line(char *line);                         // one line: SAN, coordinates, then commands
 int read_input_line(char *buffer, std::FILE *stream); // 0 when the stream ended before any character
 int is_move_text(const char *line);
 int run_command(const char *line); // the lower-cased line; 0 when no command matches (commands.cpp)
 
 // ---- Numbers of commands and arguments (numbers.cpp); the readers saturate, never wrap.
 int read_long(const char *text, long *out, const char **end); // leading decimal; 0 and *out kept if none
-long leading_number(const char *text);                         // 0 when the text has none
+long leading_number(const char *text);                        // 0 when the text has none
 int clamp_to_int(long value);
 long saturating_mul(long a, long b);
 long saturating_add(long a, long b);

@@ -22,7 +22,8 @@ constexpr int DEFAULT_BOOK_PLY = 20; // -mbook without a max ply
 constexpr int MAX_BOOK_PLY = 40;     // the book is consulted for at most this many half-moves
 
 void lower_in_place(char *text) {
-    for (; *text; text++) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+    for (; *text; text++)
+        *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
 [[noreturn]] void fail(const char *message) {

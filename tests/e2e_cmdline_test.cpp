@@ -20,7 +20,8 @@ const char *const GAMES_PGN = "[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. 
 
 std::string joined(const std::vector<std::string> &args) {
     std::string text;
-    for (const std::string &a : args) text += (text.empty() ? "" : " ") + a;
+    for (const std::string &a : args)
+        text += (text.empty() ? "" : " ") + a;
     return text;
 }
 
@@ -42,9 +43,10 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
         {{"/MBook"}, NEED_PGN},
         {{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
         // Unknown arguments are reported lower-cased and skipped.
-        {{"-Foo", "BAR", "-hash"}, "\nUnrecognized command line argument: -foo\n\n"
-                                   "\nUnrecognized command line argument: bar\n\n" +
-                                       NEED_HASH_SIZE},
+        {{"-Foo", "BAR", "-hash"},
+         "\nUnrecognized command line argument: -foo\n\n"
+         "\nUnrecognized command line argument: bar\n\n" +
+             NEED_HASH_SIZE},
     };
     for (const Case &c : cases) {
         const test::RunResult r = test::run_binary(c.args, "quit\n");

@@ -42,18 +42,18 @@ TEST(Session, InteractivePrompt) {
     const std::string start = "\n" + board_text(test::START_RANKS, true);
     const std::string e4 = "\n" + board_text(AFTER_E4, true);
     const std::string kf3 = "\n" + board_text(AFTER_E4_E5_KF3, true);
-    const std::string expected = test::session_start() +              //
-                                 test::HELP_TEXT + PROMPT +            // help: no diagram before the prompt
+    const std::string expected = test::session_start() +    //
+                                 test::HELP_TEXT + PROMPT + // help: no diagram before the prompt
                                  "Raw nodes for depth 3: 7107\n" + start + PROMPT + //
                                  "Raw nodes for depth 3: 7107\n" + start + PROMPT + //
-                                 start + PROMPT +                      // force
-                                 e4 + e4 + PROMPT +                    // after the move and before the prompt
-                                 PROMPT +                              // d: off
-                                 PROMPT +                              // e7e5
-                                 "Illegal move: e7e5\n" + PROMPT +     //
-                                 "Illegal move: foo bar\n" + PROMPT +  //
+                                 start + PROMPT +                                   // force
+                                 e4 + e4 + PROMPT +                   // after the move and before the prompt
+                                 PROMPT +                             // d: off
+                                 PROMPT +                             // e7e5
+                                 "Illegal move: e7e5\n" + PROMPT +    //
+                                 "Illegal move: foo bar\n" + PROMPT + //
                                  "\n" + board_text(AFTER_E4_E5, true) + PROMPT + // diagram: on
-                                 kf3 + kf3 + PROMPT;                   // QUIT ends it; nothing follows
+                                 kf3 + kf3 + PROMPT; // QUIT ends it; nothing follows
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
@@ -126,14 +126,19 @@ std::string without_search_details(const std::string &out) {
         const bool has_newline = end != std::string::npos;
         if (!has_newline) end = out.size();
         std::string line = out.substr(begin, end - begin);
-        if (is_coordinate_move(line)) line = "MOVE";
-        else if (line == "NPS: N/A") line = "NPS: N"; // a search shorter than a millisecond
-        else if (line.rfind("move ", 0) == 0 && is_coordinate_move(line.substr(5))) line = "move MOVE";
+        if (is_coordinate_move(line))
+            line = "MOVE";
+        else if (line == "NPS: N/A")
+            line = "NPS: N"; // a search shorter than a millisecond
+        else if (line.rfind("move ", 0) == 0 && is_coordinate_move(line.substr(5)))
+            line = "move MOVE";
         else if (line.rfind("Number of nodes: ", 0) == 0 || line.rfind("NPS: ", 0) == 0) {
             std::string masked;
             for (size_t i = 0; i < line.size(); i++) {
-                if (!std::isdigit(static_cast<unsigned char>(line[i]))) masked += line[i];
-                else if (i == 0 || !std::isdigit(static_cast<unsigned char>(line[i - 1]))) masked += 'N';
+                if (!std::isdigit(static_cast<unsigned char>(line[i])))
+                    masked += line[i];
+                else if (i == 0 || !std::isdigit(static_cast<unsigned char>(line[i - 1])))
+                    masked += 'N';
             }
             line = masked;
         }
@@ -168,8 +173,8 @@ TEST(Session, EngineMovesAtThePrompt) {
     const test::RunResult r = test::run_binary({}, input, dir);
     std::filesystem::remove_all(dir);
     const std::string start = "\n" + board_text(test::START_RANKS, true);
-    const std::string expected = test::session_start() + start + PROMPT + start + PROMPT + PROMPT + "\nMOVE\n" +
-                                 PROMPT + PROMPT + "\nMOVE\n" + PROMPT;
+    const std::string expected = test::session_start() + start + PROMPT + start + PROMPT + PROMPT +
+                                 "\nMOVE\n" + PROMPT + PROMPT + "\nMOVE\n" + PROMPT;
     EXPECT_EQ(without_search_details(r.out), expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);

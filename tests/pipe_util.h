@@ -39,11 +39,13 @@ inline RunResult run_binary(const std::vector<std::string> &args, const std::str
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(binary.c_str()));
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv(binary.c_str(), argv.data());
         _exit(127);
@@ -71,8 +73,10 @@ inline RunResult run_binary(const std::vector<std::string> &args, const std::str
         for (int k = 0; k < 2; k++) {
             if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = read(fds[k].fd, buf, sizeof buf);
-            if (n > 0) (k == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
-            else (k == 0 ? out_open : err_open) = false;
+            if (n > 0)
+                (k == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+            else
+                (k == 0 ? out_open : err_open) = false;
         }
         if (to_child >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = write(to_child, input.data() + written, input.size() - written);

@@ -9,8 +9,8 @@
 
 #include "pipe_util.h"
 #include "shell_util.h"
-#include "transcript_util.h"
 #include "test_util.h"
+#include "transcript_util.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ TEST_F(Commands, FixedTexts) {
         {"?", ""},
         {"nopost", ""},
     };
-    for (const Case &c : cases) EXPECT_EQ(handle(c.line), c.output) << c.line;
+    for (const Case &c : cases)
+        EXPECT_EQ(handle(c.line), c.output) << c.line;
 }
 
 TEST_F(Commands, UnknownLinesAtThePromptAndUnderTheProtocol) {

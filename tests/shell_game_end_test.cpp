@@ -21,8 +21,10 @@ struct Announced {
 Announced announce_in_dir(const std::string *contents, bool as_directory = false) {
     const std::string dir = test::make_temp_dir();
     const std::string file = dir + "/gameend.txt";
-    if (as_directory) std::filesystem::create_directory(file);
-    else if (contents) std::ofstream(file, std::ios::binary) << *contents;
+    if (as_directory)
+        std::filesystem::create_directory(file);
+    else if (contents)
+        std::ofstream(file, std::ios::binary) << *contents;
     const std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     ::testing::internal::CaptureStdout();
@@ -36,7 +38,9 @@ Announced announce_in_dir(const std::string *contents, bool as_directory = false
     return a;
 }
 
-Announced announce(const std::string &contents) { return announce_in_dir(&contents); }
+Announced announce(const std::string &contents) {
+    return announce_in_dir(&contents);
+}
 
 } // namespace
 
@@ -45,7 +49,8 @@ TEST(GameEnd, UsableLinesInFileOrder) {
         std::string file, out;
     };
     const Case cases[] = {
-        {"Thanks for the game!\n\n  indented\nseek 5 0\n", "tellics Thanks for the game!\ntellics seek 5 0\n"},
+        {"Thanks for the game!\n\n  indented\nseek 5 0\n",
+         "tellics Thanks for the game!\ntellics seek 5 0\n"},
         {"", ""},
         {"\n\n \n", ""},
         {"only line", "tellics only line\n"},

@@ -101,7 +101,8 @@ TEST_F(EngineTurn, ThirdRepetitionAfterTheMove) {
     };
     for (const Case &c : cases) {
         engine_to_move(BISHOP_G2, WHITE, 1);
-        for (const char *m : c.moves) ASSERT_TRUE(test::play(m)) << m;
+        for (const char *m : c.moves)
+            ASSERT_TRUE(test::play(m)) << m;
         ASSERT_EQ(legal_moves(), 1);
         EXPECT_EQ(turn(), c.output);
     }

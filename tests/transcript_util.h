@@ -5,12 +5,13 @@
 
 namespace test {
 
-const std::string BANNER = "\nMovraKM version 1.4.4 RV\nby Zorbeck\n\nKnightmate variant support by\nQuillane [28-05-08]\n";
+const std::string BANNER =
+    "\nMovraKM version 1.4.4 RV\nby Zorbeck\n\nKnightmate variant support by\nQuillane [28-05-08]\n";
 const std::string PROMPT = "Movra> ";
 
 inline std::string memory_report(unsigned long entries) {
-    return "\nMemory Allocation:\n" + std::to_string(entries) + " hash entries * 24 bytes/entry = " +
-           std::to_string(entries * 24 / 1024) + " kb of RAM\n";
+    return "\nMemory Allocation:\n" + std::to_string(entries) +
+           " hash entries * 24 bytes/entry = " + std::to_string(entries * 24 / 1024) + " kb of RAM\n";
 }
 const std::string DEFAULT_MEMORY = memory_report(262144);
 
@@ -30,7 +31,8 @@ inline std::string board_text(const char *const (&ranks)[8], bool from_white) {
         }
         text += "\n" + rule;
     }
-    text += from_white ? "\n     a    b    c    d    e    f    g    h\n\n" : "\n     h    g    f    e    d    c    b    a\n\n";
+    text += from_white ? "\n     a    b    c    d    e    f    g    h\n\n"
+                       : "\n     h    g    f    e    d    c    b    a\n\n";
     return text;
 }
 
