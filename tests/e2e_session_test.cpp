@@ -16,14 +16,15 @@ using test::PROMPT;
 
 constexpr const char *AFTER_E4[8] = {"rnbqkbnr", "pppppppp", "........", "........",
                                      "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
-constexpr const char *AFTER_E4_E5[8] = {"rnbqkbnr", "pppp.ppp", "........", "....p...",
-                                        "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
-constexpr const char *AFTER_E4_E5_KF3[8] = {"rnbqkbnr", "pppp.ppp", "........", "....p...",
-                                            "....P...", ".....K..", "PPPP.PPP", "RNBQ.BNR"};
+constexpr const char *AFTER_E4_KF6[8] = {"rnbq.bnr", "pppppppp", ".....k..", "........",
+                                         "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
+constexpr const char *AFTER_E4_KF6_KF3[8] = {"rnbq.bnr", "pppppppp", ".....k..", "........",
+                                             "....P...", ".....K..", "PPPP.PPP", "RNBQ.BNR"};
 
 } // namespace
 
-// The prompt: help, perft, moves in SAN and coordinates, the diagram toggles, errors, QUIT.
+// The prompt: help, perft, moves in SAN and coordinates (a royal leap, which only the
+// coordinate reader takes), the diagram toggles, errors, QUIT.
 TEST(Session, InteractivePrompt) {
     const std::string input = "help\n"
                               "perft 3\n"
@@ -31,8 +32,8 @@ TEST(Session, InteractivePrompt) {
                               "force\n"
                               "e4\n"
                               "d\n"
-                              "e7e5\n"
-                              "e7e5\n"
+                              "e8f6\n"
+                              "e8f6\n"
                               "Foo Bar\n"
                               "diagram\n"
                               "Kf3\n"
@@ -41,7 +42,7 @@ TEST(Session, InteractivePrompt) {
     const test::RunResult r = test::run_binary({}, input);
     const std::string start = "\n" + board_text(test::START_RANKS, true);
     const std::string e4 = "\n" + board_text(AFTER_E4, true);
-    const std::string kf3 = "\n" + board_text(AFTER_E4_E5_KF3, true);
+    const std::string kf3 = "\n" + board_text(AFTER_E4_KF6_KF3, true);
     const std::string expected = test::session_start() +    //
                                  test::HELP_TEXT + PROMPT + // help: no diagram before the prompt
                                  "Raw nodes for depth 3: 7107\n" + start + PROMPT + //
@@ -49,10 +50,10 @@ TEST(Session, InteractivePrompt) {
                                  start + PROMPT +                                   // force
                                  e4 + e4 + PROMPT +                   // after the move and before the prompt
                                  PROMPT +                             // d: off
-                                 PROMPT +                             // e7e5
-                                 "Illegal move: e7e5\n" + PROMPT +    //
+                                 PROMPT +                             // e8f6
+                                 "Illegal move: e8f6\n" + PROMPT +    //
                                  "Illegal move: foo bar\n" + PROMPT + //
-                                 "\n" + board_text(AFTER_E4_E5, true) + PROMPT + // diagram: on
+                                 "\n" + board_text(AFTER_E4_KF6, true) + PROMPT + // diagram: on
                                  kf3 + kf3 + PROMPT; // QUIT ends it; nothing follows
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
@@ -76,16 +77,16 @@ TEST(Session, XboardProtocol) {
                               "e2e5\n"
                               "Kf3\n"
                               "xboard\n"
-                              "d7d6\n"
+                              "e8f6\n"
                               "ping 8\n"
                               "quit\n";
     const test::RunResult r = test::run_binary({}, input, dir);
     std::filesystem::remove_all(dir);
-    constexpr const char *after_d6[8] = {"rnbqkbnr", "ppp..ppp", "...p....", "....p...",
-                                         "....P...", ".....K..", "PPPP.PPP", "RNBQ.BNR"};
+    constexpr const char *after_kf6[8] = {"rnbq.bnr", "pppp.ppp", ".....k..", "....p...",
+                                          "....P...", ".....K..", "PPPP.PPP", "RNBQ.BNR"};
     const std::string expected = test::session_start() + "\n" + test::FEATURES + "pong 7\n" +
                                  "[MovraKM variant = knightmate]\n" + "Illegal move: e2e5\n" + "\n" + "\n" +
-                                 board_text(after_d6, true) + "pong 8\n";
+                                 board_text(after_kf6, true) + "pong 8\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "Could not open file gameend.txt!\n");
     EXPECT_EQ(r.exit_code, 0);
