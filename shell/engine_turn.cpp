@@ -12,12 +12,12 @@ long search_clock_end = 0;   // and just after it; "nps" divides by the differen
 namespace {
 
 constexpr int MIN_FIFTY_FOR_REPETITION = 6; // reversible plies before the repetition count is made
-constexpr int FIFTY_MOVE_PLIES = 100;
 
 // Codes that mean the engine itself has no move to play: stalemate, its own mate, a standing draw.
 bool engine_cannot_move(int side, int result) {
-    const int mated_by = side == WHITE ? 2 : 3;
-    return result == 1 || result == mated_by || result == 4 || result == 5;
+    const int mated_by = side == WHITE ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
+    return result == RESULT_STALEMATE || result == mated_by || result == RESULT_FIFTY_MOVES ||
+           result == RESULT_REPETITION;
 }
 
 // The position now on the board occurred at least twice before with the same side to move,
@@ -34,19 +34,19 @@ bool third_repetition() {
 
 void print_result_line(int code) {
     switch (code) {
-    case 1:
+    case RESULT_STALEMATE:
         std::printf("1/2-1/2 {Stalemate}\n");
         break;
-    case 2:
+    case RESULT_BLACK_MATES:
         std::printf("0-1 {Black Mates}\n");
         break;
-    case 3:
+    case RESULT_WHITE_MATES:
         std::printf("1-0 {White Mates}\n");
         break;
-    case 4:
+    case RESULT_FIFTY_MOVES:
         std::printf("1/2-1/2 {Fifty move rule}\n");
         break;
-    case 5:
+    case RESULT_REPETITION:
         std::printf("1/2-1/2 {3 fold repetition}\n");
         break;
     default:
@@ -83,9 +83,9 @@ void engine_turn() {
     move_to_coord(text, m);
     play_game_move(m);
     if (third_repetition())
-        game_result = 5;
-    else if (pos.fifty > FIFTY_MOVE_PLIES)
-        game_result = 4;
+        game_result = RESULT_REPETITION;
+    else if (pos.fifty > FIFTY_LIMIT)
+        game_result = RESULT_FIFTY_MOVES;
 
     if (xboard_mode) {
         char sent[8];
