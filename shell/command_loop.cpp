@@ -1,6 +1,5 @@
 // The command loop: the engine's turn when it is due, the prompt, and one line at a time tried
 // as a SAN move, as a coordinate move, then as a command.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -55,8 +54,7 @@ void handle_line(char *line) {
             std::printf("Illegal move: %s\n", line);
         return;
     }
-    for (char *c = line; *c; c++)
-        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    lower_in_place(line);
     if (!run_command(line) && !xboard_mode) std::printf("Illegal move: %s\n", line);
 }
 

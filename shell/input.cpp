@@ -24,6 +24,11 @@ int read_input_line(char *buffer, std::FILE *stream) {
     return 1;
 }
 
+void lower_in_place(char *text) {
+    for (; *text; text++)
+        *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+}
+
 int is_move_text(const char *line) {
     auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };

@@ -1,6 +1,5 @@
 // Numbers read from command lines and protocol commands; every reader saturates at the limits
 // of its type, so a huge number never wraps into a small or negative one.
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>

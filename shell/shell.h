@@ -40,6 +40,7 @@ constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero
 void handle_line(char *line);                         // one line: SAN, coordinates, then commands
 int read_input_line(char *buffer, std::FILE *stream); // 0 when the stream ended before any character
 int is_move_text(const char *line);
+void lower_in_place(char *text);
 int run_command(const char *line); // the lower-cased line; 0 when no command matches (commands.cpp)
 
 // ---- Numbers of commands and arguments (numbers.cpp); the readers saturate, never wrap.

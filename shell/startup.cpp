@@ -1,5 +1,4 @@
 // Process start-up in its fixed order, the command line, the banner and the two ways out.
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,11 +19,6 @@ constexpr const char *VERSION_DATE = "28-05-08";
 constexpr int BANNER_PAUSE_SECONDS = 2;
 constexpr int DEFAULT_BOOK_PLY = 20; // -mbook without a max ply
 constexpr int MAX_BOOK_PLY = 40;     // the book is consulted for at most this many half-moves
-
-void lower_in_place(char *text) {
-    for (; *text; text++)
-        *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
-}
 
 [[noreturn]] void fail(const char *message) {
     std::fputs(message, stderr);
