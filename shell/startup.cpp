@@ -18,7 +18,6 @@ namespace {
 constexpr const char *VERSION_DATE = "28-05-08";
 constexpr int BANNER_PAUSE_SECONDS = 2;
 constexpr int DEFAULT_BOOK_PLY = 20; // -mbook without a max ply
-constexpr int MAX_BOOK_PLY = 40;     // the book is consulted for at most this many half-moves
 
 [[noreturn]] void fail(const char *message) {
     std::fputs(message, stderr);
@@ -35,9 +34,9 @@ constexpr int MAX_BOOK_PLY = 40;     // the book is consulted for at most this m
     }
     long max_ply = leading_number(argv[i + 2]);
     if (max_ply < 0) fail("Max ply must be positive!\n");
-    if (max_ply > MAX_BOOK_PLY) {
-        std::fprintf(stderr, "Max ply set to %d (max ply needs to be <= %d).\n", MAX_BOOK_PLY, MAX_BOOK_PLY);
-        max_ply = MAX_BOOK_PLY;
+    if (max_ply > BOOK_MAX_PLY) {
+        std::fprintf(stderr, "Max ply set to %d (max ply needs to be <= %d).\n", BOOK_MAX_PLY, BOOK_MAX_PLY);
+        max_ply = BOOK_MAX_PLY;
     }
     make_book(pgn_file, static_cast<int>(max_ply));
 }
