@@ -1,0 +1,122 @@
+// The command line of the movra binary: options, their messages and exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pipe_util.h"
+#include "transcript_util.h"
+
+namespace {
+
+const std::string NEED_HASH_SIZE = "You must specify a hash size: movra -hash <size>\n";
+const std::string HASH_NOT_POSITIVE = "Hash table size must be positive!\n";
+const std::string NEED_PGN = "You must specify an input file: movra -mbook <PGN input> [<max ply>]\n";
+
+const char *const GAMES_PGN = "[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Kf3 Kf6 1-0\n\n"
+                              "[Event \"two\"]\n[Result \"0-1\"]\n\n1. e4 e5 2. d4 d5 0-1\n";
+
+std::string joined(const std::vector<std::string> &args) {
+    std::string text;
+    for (const std::string &a : args)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+} // namespace
+
+// Errors found on the command line end the program at once, before the banner.
+TEST(CommandLine, ErrorsEndWithCodeOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-hash"}, NEED_HASH_SIZE},
+        {{"-HASH", "-1"}, HASH_NOT_POSITIVE},
+        {{"/Hash", "-7mb"}, HASH_NOT_POSITIVE},
+        {{"-hash", "-99999999999999999999999"}, HASH_NOT_POSITIVE},
+        {{"-hash", "16", "-hash"}, NEED_HASH_SIZE},
+        {{"-mbook"}, NEED_PGN},
+        {{"/MBook"}, NEED_PGN},
+        {{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
+        // Unknown arguments are reported lower-cased and skipped.
+        {{"-Foo", "BAR", "-hash"},
+         "\nUnrecognized command line argument: -foo\n\n"
+         "\nUnrecognized command line argument: bar\n\n" +
+             NEED_HASH_SIZE},
+    };
+    for (const Case &c : cases) {
+        const test::RunResult r = test::run_binary(c.args, "quit\n");
+        EXPECT_EQ(r.err, c.err) << joined(c.args);
+        EXPECT_EQ(r.out, "") << joined(c.args);
+        EXPECT_EQ(r.exit_code, 1) << joined(c.args);
+    }
+}
+
+// An unknown argument does not stop the start; a later -hash overrides an earlier one.
+TEST(CommandLine, UnknownArgumentAndHashSize) {
+    const test::RunResult r = test::run_binary({"-Foo", "/HASH", "32"}, "quit\n");
+    EXPECT_EQ(r.err, "\nUnrecognized command line argument: -foo\n\n");
+    EXPECT_EQ(r.out, test::session_start(test::memory_report(1048576)));
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+// A size that is not a number, or 0, leaves the table its default; no input at all ends the
+// program with code 0.
+TEST(CommandLine, HashSizeWithoutANumberAndNoInput) {
+    const test::RunResult r = test::run_binary({"-hash", "64", "-hash", "lots"}, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, test::session_start());
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+// A size too large for any number saturates: the table cannot be allocated, and says so.
+TEST(CommandLine, HugeHashSizeSaturates) {
+    const test::RunResult r = test::run_binary({"-hash", "99999999999999999999999"}, "quit\n");
+    EXPECT_EQ(r.err, "Couldn't allocate memory for hash tables!\n");
+    EXPECT_EQ(r.out, test::BANNER);
+    EXPECT_EQ(r.exit_code, 1);
+}
+
+// -mbook builds the book and ends; the max ply is defaulted, capped or taken as given, and
+// the arguments after it are never read.
+TEST(CommandLine, BookBuildingRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        int max_ply;
+    };
+    const Case cases[] = {
+        {{"-mbook", "games.pgn"}, "No max ply set, max ply defaulted to 20.\n", 20},
+        {{"-MBOOK", "games.pgn", "55"}, "Max ply set to 40 (max ply needs to be <= 40).\n", 40},
+        {{"/mbook", "games.pgn", "0"}, "", 0},
+        {{"-mbook", "games.pgn", "many"}, "", 0},
+        {{"-mbook", "games.pgn", "12", "-hash", "-1", "-bogus"}, "", 12},
+        {{"-hash", "4", "-mbook", "games.pgn", "40"}, "", 40},
+    };
+    for (const Case &c : cases) {
+        const std::string dir = test::make_temp_dir();
+        std::ofstream(dir + "/games.pgn") << GAMES_PGN;
+        const test::RunResult r = test::run_binary(c.args, "", dir);
+        const bool book_written = std::filesystem::exists(dir + "/movra.obk");
+        std::filesystem::remove_all(dir);
+        const std::string ply_line = "(Max book ply of " + std::to_string(c.max_ply) + ")\n";
+        EXPECT_EQ(r.err, c.err) << joined(c.args);
+        EXPECT_NE(r.out.find(ply_line), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("MovraKM version"), std::string::npos) << "no banner in a book run";
+        EXPECT_TRUE(book_written) << joined(c.args);
+        EXPECT_EQ(r.exit_code, 0) << joined(c.args);
+    }
+}
+
+TEST(CommandLine, BookInputMissing) {
+    const std::string dir = test::make_temp_dir();
+    const test::RunResult r = test::run_binary({"-mbook", "missing.pgn", "10"}, "", dir);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.err, "Couldn't open file missing.pgn!\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exit_code, 1);
+}

@@ -1,0 +1,109 @@
+// Drives the movra binary over pipes: writes the input, closes it, and collects standard output,
+// standard error and the exit code, with a time limit.
+#pragma once
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace test {
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exit_code = -1; // -1 when killed for the time limit or by a signal
+};
+
+inline long monotonic_millis() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// Starts the binary with the arguments in the directory dir (unchanged when empty).
+inline RunResult run_binary(const std::vector<std::string> &args, const std::string &input,
+                            const std::string &dir = "", int timeout_ms = 60000,
+                            const std::string &binary = MOVRA_BINARY) {
+    std::signal(SIGPIPE, SIG_IGN); // the child may end before it has read all the input
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(binary.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    RunResult result;
+    size_t written = 0;
+    int to_child = in[1];
+    if (input.empty()) {
+        close(to_child);
+        to_child = -1;
+    }
+    const long deadline = monotonic_millis() + timeout_ms;
+    bool out_open = true, err_open = true;
+    while (out_open || err_open) {
+        const long left = deadline - monotonic_millis();
+        if (left <= 0) break;
+        pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
+        fds[0].fd = out_open ? out[0] : -1;
+        fds[1].fd = err_open ? err[0] : -1;
+        if (poll(fds, 3, static_cast<int>(left)) < 0) continue;
+        char buf[4096];
+        for (int k = 0; k < 2; k++) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n > 0)
+                (k == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+            else
+                (k == 0 ? out_open : err_open) = false;
+        }
+        if (to_child >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n = write(to_child, input.data() + written, input.size() - written);
+            if (n > 0) written += static_cast<size_t>(n);
+            if (n < 0 || written == input.size()) {
+                close(to_child);
+                to_child = -1;
+            }
+        }
+    }
+    if (to_child >= 0) close(to_child);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    if (out_open || err_open) kill(pid, SIGKILL); // over the time limit
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A fresh empty directory under the system's temporary directory.
+inline std::string make_temp_dir() {
+    const char *base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/movra_test_XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+} // namespace test

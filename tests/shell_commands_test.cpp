@@ -1,0 +1,316 @@
+// The command table: the texts the commands print and the state they set.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pipe_util.h"
+#include "shell_util.h"
+#include "test_util.h"
+#include "transcript_util.h"
+
+namespace {
+
+using Commands = test::ShellTest;
+using test::FEATURES;
+using test::handle;
+using test::HELP_TEXT;
+
+} // namespace
+
+TEST_F(Commands, FixedTexts) {
+    struct Case {
+        const char *line;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"help", HELP_TEXT},
+        {"HELP", HELP_TEXT},
+        {"protover 2", FEATURES},
+        {"protover", FEATURES},
+        {"ping 7", "pong 7\n"},
+        {"ping -3", "pong -3\n"},
+        {"ping", "pong 0\n"},
+        {"ping 99999999999999999999", "pong 2147483647\n"},
+        {"variant knightmate", "[MovraKM variant = knightmate]\n"},
+        {"Variant KnightMate", "[MovraKM variant = knightmate]\n"},
+        {"variant normal", ""},
+        {"variant", ""},
+        {"random", ""},
+        {"hard", ""},
+        {"easy", ""},
+        {"?", ""},
+        {"nopost", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(handle(c.line), c.output) << c.line;
+}
+
+TEST_F(Commands, UnknownLinesAtThePromptAndUnderTheProtocol) {
+    EXPECT_EQ(handle("Foo Bar"), "Illegal move: foo bar\n");
+    EXPECT_EQ(handle(""), "Illegal move: \n");
+    // Commands are whole words: a trailing blank makes the line unknown.
+    EXPECT_EQ(handle("quit "), "Illegal move: quit \n");
+    EXPECT_EQ(handle("helpme"), "Illegal move: helpme\n");
+    xboard_mode = 1;
+    EXPECT_EQ(handle("Foo Bar"), "");
+    EXPECT_EQ(handle("accepted done"), "");
+}
+
+// Coordinate-shaped text that is not a legal move is reported as typed, in both modes.
+TEST_F(Commands, IllegalCoordinateMoves) {
+    const HashKey before = pos.key;
+    EXPECT_EQ(handle("e2e5"), "Illegal move: e2e5\n");
+    EXPECT_EQ(handle("E2E4"), "Illegal move: E2E4\n");
+    EXPECT_EQ(handle("e7e5"), "Illegal move: e7e5\n");
+    xboard_mode = 1;
+    EXPECT_EQ(handle("e1e2"), "Illegal move: e1e2\n");
+    EXPECT_EQ(handle("a1a3"), "Illegal move: a1a3\n");
+    EXPECT_TRUE(pos.key == before);
+    EXPECT_EQ(pos.history_count, 0);
+}
+
+TEST_F(Commands, CoordinateMovesOfEitherSide) {
+    EXPECT_EQ(handle("e2e4"), "");
+    EXPECT_EQ(pos.board[E4], WPAWN);
+    EXPECT_EQ(pos.side, BLACK);
+    EXPECT_EQ(handle("e8f6"), ""); // the royal piece leaps like a knight
+    EXPECT_EQ(pos.board[F6], BKING);
+    EXPECT_EQ(pos.royal_square[BLACK], F6);
+    EXPECT_EQ(pos.history_count, 2);
+    EXPECT_EQ(pos.piece_list_len, 32);
+    EXPECT_TRUE(position_is_ok());
+    // The turn state is the loop's business: a typed move never changes it.
+    EXPECT_EQ(computer_side, BLACK);
+    EXPECT_EQ(force_mode, 0);
+}
+
+// Interfaces write the one-step piece as M; the promotion to it is accepted in both spellings.
+TEST_F(Commands, PromotionToTheOneStepPiece) {
+    for (const char *text : {"e7e8m", "e7e8n"}) {
+        test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+        EXPECT_EQ(handle(text), "") << text;
+        EXPECT_EQ(pos.board[E8], WKNIGHT) << text;
+    }
+    test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+    EXPECT_EQ(handle("e7e8"), "Illegal move: e7e8\n");
+    EXPECT_EQ(handle("e7e8x"), "Illegal move: e7e8x\n");
+    EXPECT_EQ(handle("e7e8q"), "");
+    EXPECT_EQ(pos.board[E8], WQUEEN);
+}
+
+TEST_F(Commands, PerftDepthIsRemembered) {
+    EXPECT_EQ(handle("perft"), "Raw nodes for depth 4: 146881\n");
+    EXPECT_EQ(handle("perft 3"), "Raw nodes for depth 3: 7107\n");
+    EXPECT_EQ(handle("perft"), "Raw nodes for depth 3: 7107\n");
+    EXPECT_EQ(handle("perft x"), "Raw nodes for depth 3: 7107\n");
+    EXPECT_EQ(handle("perft 1"), "Raw nodes for depth 1: 18\n");
+    EXPECT_EQ(perft_depth, 1);
+}
+
+TEST_F(Commands, PerftOfNoDepthMakesNoMove) {
+    const HashKey before = pos.key;
+    EXPECT_EQ(handle("perft 0"), "Raw nodes for depth 0: 0\n");
+    EXPECT_EQ(handle("perft -5"), "Raw nodes for depth -5: 0\n");
+    EXPECT_EQ(handle("perft -99999999999999"), "Raw nodes for depth -2147483648: 0\n");
+    EXPECT_TRUE(pos.key == before);
+    EXPECT_EQ(pos.history_count, 0);
+}
+
+TEST_F(Commands, DiagramToggles) {
+    show_diagram = 1;
+    EXPECT_EQ(handle("d"), "");
+    EXPECT_EQ(show_diagram, 0);
+    EXPECT_EQ(handle("Diagram"), "");
+    EXPECT_EQ(show_diagram, 1);
+    EXPECT_EQ(handle("D"), "");
+    EXPECT_EQ(show_diagram, 0);
+}
+
+TEST_F(Commands, XboardTurnsTheProtocolOnAndIgnoresInterrupts) {
+    show_diagram = 1;
+    EXPECT_EQ(handle("xboard"), "\n");
+    EXPECT_EQ(xboard_mode, 1);
+    EXPECT_EQ(show_diagram, 0);
+    const auto previous = std::signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(previous, SIG_IGN);
+    EXPECT_EQ(handle("xboard"), "\n");
+    EXPECT_EQ(xboard_mode, 1);
+    EXPECT_EQ(show_diagram, 1);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+TEST_F(Commands, PostAndNopost) {
+    post_output = 1;
+    handle("post");
+    EXPECT_EQ(post_output, 0);
+    handle("post");
+    EXPECT_EQ(post_output, 1);
+    handle("nopost");
+    EXPECT_EQ(post_output, 0);
+    xboard_mode = 1;
+    handle("post");
+    EXPECT_EQ(post_output, 1);
+    handle("post"); // under the protocol "post" always turns it on
+    EXPECT_EQ(post_output, 1);
+}
+
+TEST_F(Commands, TurnState) {
+    struct Case {
+        const char *line;
+        int side, computer, force;
+    };
+    // Applied in order from the start of a game.
+    const Case steps[] = {
+        {"force", WHITE, BLACK, 1}, {"black", BLACK, WHITE, 1}, {"white", WHITE, BLACK, 1},
+        {"go", WHITE, WHITE, 0},    {"black", BLACK, WHITE, 0}, {"force", BLACK, WHITE, 1},
+        {"go", BLACK, BLACK, 0},    {"new", WHITE, BLACK, 0},
+    };
+    for (const Case &c : steps) {
+        EXPECT_EQ(handle(c.line), "") << c.line;
+        EXPECT_EQ(pos.side, c.side) << c.line;
+        EXPECT_EQ(computer_side, c.computer) << c.line;
+        EXPECT_EQ(force_mode, c.force) << c.line;
+    }
+}
+
+// "new" in the middle of a game: a fresh position, thinking output back on, clocks kept.
+TEST_F(Commands, NewGameKeepsTheClocks) {
+    const HashKey start = pos.key;
+    handle("level 0 2 12");
+    handle("time 4321");
+    handle("otim 1234");
+    handle("nopost");
+    handle("force");
+    handle("e2e4");
+    handle("e7e5");
+    EXPECT_EQ(handle("new"), "");
+    EXPECT_TRUE(pos.key == start);
+    EXPECT_EQ(pos.history_count, 0);
+    EXPECT_EQ(pos.board[E2], WPAWN);
+    EXPECT_EQ(post_output, 1);
+    EXPECT_EQ(moves_to_tc, 30);
+    EXPECT_EQ(minutes_per_game, 10);
+    EXPECT_EQ(base_time, 60000);
+    EXPECT_EQ(force_mode, 0);
+    EXPECT_EQ(time_left, 4321);
+    EXPECT_EQ(opp_time, 1234);
+    EXPECT_EQ(increment, 1200);
+}
+
+TEST_F(Commands, TimeAndOtim) {
+    handle("time 30000");
+    handle("otim 25000");
+    EXPECT_EQ(time_left, 30000);
+    EXPECT_EQ(opp_time, 25000);
+    handle("time");
+    handle("otim abc");
+    EXPECT_EQ(time_left, 30000);
+    EXPECT_EQ(opp_time, 25000);
+    handle("time 99999999999999999999999");
+    handle("otim -99999999999999999999999");
+    EXPECT_EQ(time_left, LONG_MAX);
+    EXPECT_EQ(opp_time, LONG_MIN);
+}
+
+TEST_F(Commands, Level) {
+    struct Case {
+        const char *line;
+        long mps, minutes, base, clocks, inc;
+    };
+    const Case cases[] = {
+        {"level 40 5 0", 40, 5, 30000, 30000, 0},
+        {"level 0 2 12", 0, 2, 12000, 12000, 1200},
+        {"level 40 0:30 0", 40, 0, 3000, 3000, 0},
+        {"level 0 2:30 12", 0, 2, 15000, 15000, 1200},
+        {"level 0 1 0.5", 0, 1, 6000, 6000, 50},
+        {"level 0 1 2.25", 0, 1, 6000, 6000, 225},
+        {"level 0 3", 0, 3, 18000, 18000, 0}, // a missing increment is 0
+        {"level 0 99999999999999999999 0", 0, LONG_MAX, LONG_MAX, LONG_MAX, 0},
+        {"level 0 1 1e300", 0, 1, 6000, 6000, LONG_MAX},
+        {"level 0 1 nan", 0, 1, 6000, 6000, 0},
+    };
+    for (const Case &c : cases) {
+        increment = 777; // an earlier increment never survives a level line
+        handle(c.line);
+        EXPECT_EQ(moves_to_tc, c.mps) << c.line;
+        EXPECT_EQ(minutes_per_game, c.minutes) << c.line;
+        EXPECT_EQ(base_time, c.base) << c.line;
+        EXPECT_EQ(time_left, c.clocks) << c.line;
+        EXPECT_EQ(opp_time, c.clocks) << c.line;
+        EXPECT_EQ(increment, c.inc) << c.line;
+    }
+}
+
+// Fields that are not numbers keep the earlier values; the clocks are set from the base.
+TEST_F(Commands, ShortLevelLines) {
+    handle("level 40 5 3");
+    handle("level 20");
+    EXPECT_EQ(moves_to_tc, 20);
+    EXPECT_EQ(minutes_per_game, 5);
+    EXPECT_EQ(time_left, 30000);
+    EXPECT_EQ(increment, 0);
+    handle("level");
+    EXPECT_EQ(moves_to_tc, 20);
+    EXPECT_EQ(opp_time, 30000);
+}
+
+TEST_F(Commands, NodesAndNps) {
+    EXPECT_EQ(handle("nodes"), "Number of nodes: 0 (0.00% qnodes)\n");
+    EXPECT_EQ(handle("nps"), "NPS: N/A\n");
+    nodes = 200;
+    qnodes = 50;
+    EXPECT_EQ(handle("nodes"), "Number of nodes: 200 (25.00% qnodes)\n");
+    nodes = 1000001;
+    search_clock_start = 500;
+    search_clock_end = 2500;
+    EXPECT_EQ(handle("nps"), "NPS: 500000\n");
+}
+
+// "result" announces the end, then starts a new game with the table kept.
+TEST_F(Commands, ResultStartsANewGame) {
+    const std::string dir = test::make_temp_dir();
+    std::ofstream(dir + "/gameend.txt") << "Thanks!\n";
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    handle("force");
+    handle("e2e4");
+    handle("white");
+    game_result = 3;
+    post_output = 0;
+    const std::string out = handle("RESULT 1-0 {White mates}");
+    std::filesystem::current_path(back);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(out, "tellics Thanks!\n");
+    EXPECT_EQ(pos.history_count, 0);
+    EXPECT_EQ(pos.board[E2], WPAWN);
+    EXPECT_EQ(game_result, 0);
+    EXPECT_EQ(post_output, 1);
+    EXPECT_EQ(computer_side, BLACK);
+    EXPECT_EQ(force_mode, 0);
+}
+
+// Moves in SAN are tried first, as typed, so text after a move does not matter; interfaces' M
+// for the one-step piece is read as N.
+TEST_F(Commands, SanMovesAsTyped) {
+    EXPECT_EQ(handle("e4 is best"), "");
+    EXPECT_EQ(pos.board[E4], WPAWN);
+    EXPECT_EQ(handle("Kf6"), ""); // Black's royal piece leaps like a knight
+    EXPECT_EQ(pos.board[F6], BKING);
+    EXPECT_EQ(handle("Nc3"), "Illegal move: nc3\n"); // the one-step piece cannot get there
+    EXPECT_EQ(handle("b3"), "");
+    EXPECT_EQ(handle("a6"), "");
+    EXPECT_EQ(handle("Mb2"), "");
+    EXPECT_EQ(pos.board[B2], WKNIGHT);
+    xboard_mode = 1;
+    EXPECT_EQ(handle("Nonsense"), "");
+
+    for (const char *text : {"e8=M", "e7e8M"}) {
+        test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+        EXPECT_EQ(handle(text), "") << text;
+        EXPECT_EQ(pos.board[E8], WKNIGHT) << text;
+    }
+}

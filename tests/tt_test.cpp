@@ -1,0 +1,158 @@
+// Transposition table: sizes and the allocation report, replacement, mate-score distances,
+// probe outcomes, and what survives a clear.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "search_util.h"
+
+namespace {
+
+// The table is global; each test gets a fresh small one and puts the shared one back after.
+struct TableTest : ::testing::Test {
+    void SetUp() override {
+        search_test::set_up("4k3/8/8/8/8/8/8/4K3 w - -");
+        ply = 1;
+    }
+    void TearDown() override {
+        ply = 0;
+        if (hash_table == nullptr) search_test::ready();
+    }
+    static std::string reallocate(int32_t size) {
+        free_hash_table();
+        hash_size = size;
+        testing::internal::CaptureStdout();
+        alloc_hash_table();
+        return testing::internal::GetCapturedStdout();
+    }
+    static void at_key(uint32_t low, uint32_t high) { pos.key = HashKey{low, high}; }
+};
+
+constexpr Move move_e2e4{0, E2, E4, EMPTY, 0, 0, 0};
+constexpr Move move_d2d4{0, D2, D4, EMPTY, 0, 0, 0};
+
+} // namespace
+
+TEST(TableSize, EntriesForSizes) {
+    struct Case {
+        int32_t size;
+        uint64_t entries;
+    } cases[] = {
+        {1, 32768},               // 524288 bytes: 24 x 32768 = 786432 is the first above it
+        {8, 262144},              // the default
+        {3, 131072},              // 1572864 bytes: 24 x 65536 is exactly that, not above
+        {4096, uint64_t{1} << 27}, // 2 GiB: beyond 32-bit arithmetic
+        {INT32_MAX, uint64_t{1} << 46},
+    };
+    for (const Case &c : cases) EXPECT_EQ(hash_table_entries(c.size), c.entries) << c.size;
+}
+
+TEST_F(TableTest, ReportsDefaultAndSmallestSize) {
+    EXPECT_EQ(reallocate(0), "\nMemory Allocation:\n262144 hash entries * 24 bytes/entry = 6144 kb of RAM\n");
+    EXPECT_EQ(hash_size, 8);
+    EXPECT_EQ(hash_mask, 262143u);
+    EXPECT_EQ(reallocate(1), "\nMemory Allocation:\n32768 hash entries * 24 bytes/entry = 768 kb of RAM\n");
+    EXPECT_EQ(hash_mask, 32767u);
+    for (uint64_t i = 0; i < hash_entries; i++) ASSERT_EQ(hash_table[i].bound, 0) << i;
+}
+
+TEST_F(TableTest, UnobtainableSizeEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            free_hash_table();
+            hash_size = INT32_MAX;
+            alloc_hash_table();
+        },
+        ::testing::ExitedWithCode(1), "Couldn't allocate memory for hash tables!\n");
+}
+
+TEST_F(TableTest, DeeperEntryOfAnotherPositionStays) {
+    const uint32_t low = 0x1234;
+    at_key(low, 1);
+    store_hash(EXACT, 5, 70, move_e2e4);
+    at_key(low + static_cast<uint32_t>(hash_entries), 2); // the same slot
+    store_hash(EXACT, 3, 10, move_d2d4);
+    EXPECT_EQ(hash_slot().key_high, 1u);
+    EXPECT_EQ(hash_slot().score, 70);
+    store_hash(UPPER_BOUND, 5, -20, no_move);
+    EXPECT_EQ(hash_slot().key_high, 2u);
+    EXPECT_EQ(hash_slot().bound, UPPER_BOUND);
+    EXPECT_EQ(hash_slot().score, -20);
+}
+
+TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
+    struct Case {
+        int score, store_ply, stored, probe_ply, read;
+    } cases[] = {
+        {MATE - 2, 1, MATE - 1, 3, MATE - 4},   // 999998 at ply 1, read at ply 3
+        {-(MATE - 3), 2, -(MATE - 1), 4, -(MATE - 5)},
+        {MATE_BOUND, 5, MATE_BOUND, 1, MATE_BOUND}, // not a mate score: unchanged
+        {-450, 7, -450, 2, -450},
+    };
+    for (const Case &c : cases) {
+        at_key(0x77, 0x88);
+        hash_slot() = HashEntry{};
+        ply = c.store_ply;
+        store_hash(EXACT, 4, c.score, move_e2e4);
+        EXPECT_EQ(hash_slot().score, c.stored) << c.score;
+        ply = c.probe_ply;
+        int value = 0;
+        Move m = no_move;
+        EXPECT_EQ(probe_hash(-MATE, MATE, 4, &value, &m), EXACT);
+        EXPECT_EQ(value, c.read) << c.score;
+    }
+}
+
+TEST_F(TableTest, ProbeOutcomes) {
+    struct Case {
+        int bound, entry_depth, score, alpha, beta, depth, outcome, value;
+        const char *why;
+    } cases[] = {
+        {UPPER_BOUND, 4, 50, 0, 100, 6, AVOID_NULL, -1, "shallower upper bound below beta: no null move, no cutoff"},
+        {UPPER_BOUND, 3, 50, 0, 100, 6, HASH_MISS, -1, "too shallow even for the null-move hint"},
+        {UPPER_BOUND, 6, -10, 0, 100, 6, UPPER_BOUND, 0, "upper bound at or below alpha: alpha"},
+        {UPPER_BOUND, 6, 50, 0, 100, 6, AVOID_NULL, -1, "upper bound inside the window"},
+        {UPPER_BOUND, 6, 150, 0, 100, 6, HASH_MISS, -1, "upper bound above beta tells nothing"},
+        {LOWER_BOUND, 7, 120, 0, 100, 6, LOWER_BOUND, 100, "lower bound at or above beta: beta"},
+        {LOWER_BOUND, 7, 50, 0, 100, 6, HASH_MISS, -1, "lower bound inside the window"},
+        {EXACT, 6, 42, 0, 100, 6, EXACT, 42, "exact, deep enough"},
+        {EXACT, 5, 42, 0, 100, 6, HASH_MISS, -1, "exact, too shallow"},
+        {EXACT, 0, 42, 0, 100, 0, EXACT, 42, "a cleared entry still answers at depth 0"},
+    };
+    for (const Case &c : cases) {
+        at_key(0x99, 0xAA);
+        hash_slot() = HashEntry{};
+        store_hash(c.bound, c.entry_depth, c.score, move_e2e4);
+        int value = -1;
+        Move m = no_move;
+        EXPECT_EQ(probe_hash(c.alpha, c.beta, c.depth, &value, &m), c.outcome) << c.why;
+        EXPECT_EQ(value, c.value) << c.why;
+        EXPECT_EQ(m.from, E2) << c.why;
+    }
+}
+
+TEST_F(TableTest, OtherHighHalfIsAMissWithoutHashMove) {
+    at_key(0x99, 0xAA);
+    store_hash(EXACT, 6, 42, move_e2e4);
+    at_key(0x99, 0xAB);
+    int value = -1;
+    Move m = no_move;
+    EXPECT_EQ(probe_hash(0, 100, 1, &value, &m), HASH_MISS);
+    EXPECT_EQ(m.from, 0);
+    EXPECT_EQ(value, -1);
+}
+
+TEST_F(TableTest, ClearFreesSlotsButKeepsMoves) {
+    at_key(0x55, 0x66);
+    store_hash(EXACT, 9, 42, move_e2e4);
+    clear_hash_table();
+    int value = -1;
+    Move m = no_move;
+    EXPECT_EQ(probe_hash(0, 100, 3, &value, &m), HASH_MISS);
+    EXPECT_EQ(m.from, E2);
+    EXPECT_EQ(m.target, E4);
+    at_key(0x55 + static_cast<uint32_t>(hash_entries), 0x67);
+    store_hash(UPPER_BOUND, 1, 0, no_move);
+    EXPECT_EQ(hash_slot().key_high, 0x67u);
+}
