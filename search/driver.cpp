@@ -1,4 +1,6 @@
 // The search driver: the book, the time allotment, iterative deepening and the clocks.
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,15 +36,28 @@ int elapsed_time() {
     return static_cast<int>((now.seconds - search_start.seconds) * 100 + (now.millis - search_start.millis) / 10);
 }
 
+namespace {
+
+// The clocks come from the interface as they are; a share of a huge clock (or a bank grown
+// from a huge increment) still has to fit the int it is kept in.
+int clamp_centiseconds(double t) {
+    if (std::isnan(t)) return 0;
+    if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(t);
+}
+
+} // namespace
+
 void allocate_time() {
     if (moves_to_tc != 0) {
         // Conventional control: the period's time shared evenly, plus two thirds of the bank.
         const double base = static_cast<double>(base_time) / static_cast<double>(moves_to_tc) - 100.0;
         if (time_bank == 0) {
-            time_for_move = static_cast<int>(base);
+            time_for_move = clamp_centiseconds(base);
         } else {
             const double k = time_bank;
-            time_for_move = static_cast<int>(base + 2.0 * k / 3.0);
+            time_for_move = clamp_centiseconds(base + 2.0 * k / 3.0);
             time_bank = static_cast<int>(k - 2.0 * k / 3.0);
         }
         return;
@@ -73,7 +88,7 @@ void allocate_time() {
         if (tl - inc - t > 500.0) t += inc;
         else if (tl - t - 2.0 * inc / 3.0 > 100.0) t += 2.0 * inc / 3.0;
     }
-    time_for_move = static_cast<int>(t);
+    time_for_move = clamp_centiseconds(t);
 }
 
 void clear_search_tables() {
@@ -121,7 +136,9 @@ Move think() {
     }
 
     // 6. Under a conventional control, what this move did not use goes to the bank.
-    if (moves_to_tc != 0) time_bank += time_for_move + static_cast<int>(increment) - elapsed_time();
+    if (moves_to_tc != 0)
+        time_bank = clamp_centiseconds(static_cast<double>(time_bank) + time_for_move + static_cast<double>(increment) -
+                                       elapsed_time());
 
     // 7.
     return best;
