@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "book/book.h"
 #include "shell/shell.h"
 
@@ -89,7 +91,11 @@ uint16_t book_probe(std::FILE *book) {
 Move book_move() {
     // 1. Only young games, and only while the book file can be found.
     if (pos.history_count > BOOK_MAX_PLY || !book_enabled) return no_move;
-    std::FILE *book = std::fopen("movra.obk", "rb");
+    // Only a regular file is a book: a directory, a pipe nobody writes to (whose open would
+    // block) or a device is no book file.
+    struct stat info;
+    std::FILE *book = nullptr;
+    if (stat("movra.obk", &info) == 0 && S_ISREG(info.st_mode)) book = std::fopen("movra.obk", "rb");
     if (!book) {
         book_enabled = 0;
         return no_move;

@@ -8,16 +8,12 @@ namespace {
 
 constexpr const char *GAME_END_FILE = "gameend.txt";
 
-// A directory opens for reading on some systems but holds no lines; treat it as missing.
+// Only a regular file holds lines. A directory holds none, and a pipe that nobody writes to or a
+// device such as /dev/zero would block the open or never end; any of them counts as missing.
 std::FILE *open_game_end_file() {
-    std::FILE *file = std::fopen(GAME_END_FILE, "r");
-    if (!file) return nullptr;
     struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+    if (stat(GAME_END_FILE, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    return std::fopen(GAME_END_FILE, "r");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Drives the movra binary over pipes: writes the input, closes it, and collects standard output,
-// standard error and the exit code, with a time limit.
+// standard error and the exit code, with a time limit. MOVRA_WRAPPER, when set, is a command
+// line put before the binary (e.g. "valgrind -q --error-exitcode=99 --leak-check=full").
 #pragma once
 
 #include <csignal>
@@ -27,11 +28,37 @@ inline long monotonic_millis() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// The words of MOVRA_WRAPPER, split at blanks; none when it is unset or empty.
+inline std::vector<std::string> wrapper_words() {
+    std::vector<std::string> words;
+    const char *wrapper = std::getenv("MOVRA_WRAPPER");
+    std::string word;
+    for (const char *c = wrapper ? wrapper : ""; *c; c++) {
+        if (*c != ' ') {
+            word += *c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// The argument vector of the child: the wrapper's words, the binary, the arguments.
+inline std::vector<std::string> child_command(const std::string &binary, const std::vector<std::string> &args) {
+    std::vector<std::string> command = wrapper_words();
+    command.push_back(binary);
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 // Starts the binary with the arguments in the directory dir (unchanged when empty).
 inline RunResult run_binary(const std::vector<std::string> &args, const std::string &input,
                             const std::string &dir = "", int timeout_ms = 60000,
                             const std::string &binary = MOVRA_BINARY) {
     std::signal(SIGPIPE, SIG_IGN); // the child may end before it has read all the input
+    const std::vector<std::string> command = child_command(binary, args);
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
@@ -43,11 +70,10 @@ inline RunResult run_binary(const std::vector<std::string> &args, const std::str
             close(fd);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(binary.c_str()));
-        for (const std::string &a : args)
+        for (const std::string &a : command)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);

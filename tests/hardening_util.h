@@ -1,0 +1,112 @@
+// A movra process held open over pipes, for sessions that must be steered while they run: write
+// some lines, wait for an answer, close standard input at a chosen moment, time the exit. It
+// honours MOVRA_WRAPPER as run_binary does.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "pipe_util.h"
+
+namespace test {
+
+struct LiveEngine {
+    pid_t pid = -1;
+    int to_engine = -1;   // its standard input; -1 once closed
+    int from_engine = -1; // its standard output (standard error goes to the same pipe)
+    std::string out;      // everything read so far
+};
+
+// Under a wrapper such as valgrind everything takes longer; limits of the tests stretch by this.
+inline int time_scale() { return wrapper_words().empty() ? 1 : 20; }
+
+inline LiveEngine start_engine(const std::vector<std::string> &args, const std::string &dir) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> command = child_command(MOVRA_BINARY, args);
+    LiveEngine e;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return e;
+    e.pid = fork();
+    if (e.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            close(fd);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char *> argv;
+        for (const std::string &a : command)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    e.to_engine = in[1];
+    e.from_engine = out[0];
+    return e;
+}
+
+inline bool send(LiveEngine &e, const std::string &text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(e.to_engine, text.data() + written, text.size() - written);
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads until the output holds the text, the output ends or the time is up; true when found.
+inline bool read_until(LiveEngine &e, const std::string &text, int timeout_ms) {
+    const long deadline = monotonic_millis() + timeout_ms;
+    while (e.out.find(text) == std::string::npos) {
+        const long left = deadline - monotonic_millis();
+        if (left <= 0 || e.from_engine < 0) return false;
+        pollfd p{e.from_engine, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(e.from_engine, buf, sizeof buf);
+        if (n <= 0) {
+            close(e.from_engine);
+            e.from_engine = -1;
+            return e.out.find(text) != std::string::npos;
+        }
+        e.out.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+inline void close_input(LiveEngine &e) {
+    if (e.to_engine >= 0) close(e.to_engine);
+    e.to_engine = -1;
+}
+
+// Reads the rest of the output and waits for the exit; the exit code, or -1 when the process
+// had to be killed at the time limit or ended by a signal.
+inline int wait_exit(LiveEngine &e, int timeout_ms) {
+    read_until(e, std::string(1, '\0'), timeout_ms); // no NUL is ever printed: reads to the end
+    close_input(e);
+    if (e.from_engine >= 0) close(e.from_engine);
+    e.from_engine = -1;
+    int status = 0;
+    const long deadline = monotonic_millis() + timeout_ms;
+    while (waitpid(e.pid, &status, WNOHANG) == 0) {
+        if (monotonic_millis() > deadline) {
+            kill(e.pid, SIGKILL);
+            waitpid(e.pid, &status, 0);
+            return -1;
+        }
+        usleep(1000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace test
