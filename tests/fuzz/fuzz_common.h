@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,13 +60,23 @@ inline uint32_t read_u32(const uint8_t *data, size_t size) {
 // Each input runs inside a temporary directory of the target's own, since the engine reads and
 // writes its files in the working directory; the fuzzer's directory is restored afterwards, as
 // libFuzzer reads and writes corpus paths relative to it. Returns the directory to go back to.
+// At exit the directory goes, with the files the engine writes there.
+inline char temp_dir[64];
+inline void remove_temp_dir() {
+    for (const char *file : {"movra.obk", "gameend.txt"}) {
+        const std::string path = std::string(temp_dir) + "/" + file;
+        unlink(path.c_str());
+    }
+    rmdir(temp_dir);
+}
+
 inline int enter_temp_dir(const char *name) {
     static int dir_fd = -1;
     if (dir_fd < 0) {
-        char dir[64];
-        std::snprintf(dir, sizeof dir, "/tmp/movra_%s_XXXXXX", name);
-        if (!mkdtemp(dir)) std::abort();
-        dir_fd = open(dir, O_RDONLY | O_DIRECTORY);
+        std::snprintf(temp_dir, sizeof temp_dir, "/tmp/movra_%s_XXXXXX", name);
+        if (!mkdtemp(temp_dir)) std::abort();
+        dir_fd = open(temp_dir, O_RDONLY | O_DIRECTORY);
+        std::atexit(remove_temp_dir);
     }
     const int home = open(".", O_RDONLY | O_DIRECTORY);
     if (dir_fd < 0 || home < 0 || fchdir(dir_fd) != 0) std::abort();
