@@ -61,8 +61,12 @@ void white_pawn(MoveList &list, const int *board, int sq, bool captures) {
             else add(list, sq, to, c);
         }
     }
-    if (pos.ep_square == sq + 13) add(list, sq, sq + 13, BPAWN, 0, 1);
-    if (pos.ep_square == sq + 11) add(list, sq, sq + 11, BPAWN, 0, 1);
+    // The en-passant square counts only with the pawn that passed it standing beyond it: "white"
+    // and "black" hand the move over without clearing a square left for the other side.
+    if (pos.ep_square != 0 && board[pos.ep_square - 12] == BPAWN) {
+        if (pos.ep_square == sq + 13) add(list, sq, sq + 13, BPAWN, 0, 1);
+        if (pos.ep_square == sq + 11) add(list, sq, sq + 11, BPAWN, 0, 1);
+    }
     if (board[sq + 12] == EMPTY) {
         if (r == 7) add_promotions(list, sq, sq + 12, EMPTY, white_promotions);
         else if (!captures) add(list, sq, sq + 12, EMPTY);
@@ -80,8 +84,10 @@ void black_pawn(MoveList &list, const int *board, int sq, bool captures) {
             else add(list, sq, to, c);
         }
     }
-    if (pos.ep_square == sq - 13) add(list, sq, sq - 13, WPAWN, 0, 1);
-    if (pos.ep_square == sq - 11) add(list, sq, sq - 11, WPAWN, 0, 1);
+    if (pos.ep_square != 0 && board[pos.ep_square + 12] == WPAWN) {
+        if (pos.ep_square == sq - 13) add(list, sq, sq - 13, WPAWN, 0, 1);
+        if (pos.ep_square == sq - 11) add(list, sq, sq - 11, WPAWN, 0, 1);
+    }
     if (board[sq - 12] == EMPTY) {
         if (r == 2) add_promotions(list, sq, sq - 12, EMPTY, black_promotions);
         else if (!captures) add(list, sq, sq - 12, EMPTY);
