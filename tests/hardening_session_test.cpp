@@ -153,6 +153,8 @@ TEST(HardeningSession, BrokenInputLines) {
     EXPECT_EQ(r.exit_code, 0);
 }
 
+namespace {
+
 // What a test puts at a path in the engine's working directory.
 using MakeFile = void (*)(const std::string &path);
 void make_directory(const std::string &path) { fs::create_directory(path); }
@@ -165,7 +167,11 @@ struct BookCase {
     bool plays; // the engine searches and answers; otherwise it ends on the bad entry count
 };
 
+void PrintTo(const BookCase &c, std::ostream *os) { *os << c.name; }
+
 class HardeningBookFile : public testing::TestWithParam<BookCase> {};
+
+} // namespace
 
 // A movra.obk of random bytes. When its last four bytes give an entry count that the file can
 // hold, its entries are simply not found and the engine searches; otherwise the engine says the
@@ -206,12 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
         BookCase{"Device", make_device_link, true}),
     [](const testing::TestParamInfo<BookCase> &p) { return std::string(p.param.name); });
 
+namespace {
+
 struct GameEndCase {
     const char *name;
     MakeFile make;
 };
 
+void PrintTo(const GameEndCase &c, std::ostream *os) { *os << c.name; }
+
 class HardeningGameEndFile : public testing::TestWithParam<GameEndCase> {};
+
+} // namespace
 
 // A gameend.txt that cannot be read as a file of lines: "result" reports it on standard error
 // and the new game starts as usual. A pipe nobody writes to or an endless device must not hang
