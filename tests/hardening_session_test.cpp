@@ -3,6 +3,7 @@
 // should be, table sizes at the limit of the option. None may crash the engine or hang it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -263,9 +264,21 @@ class HardeningHashSize : public testing::TestWithParam<const char *> {};
 // be larger than any address space.
 TEST_P(HardeningHashSize, AllocatesOrSaysItCannot) {
     const std::string size = GetParam();
+    // A sanitizer build's allocator ends the process on a request above a terabyte unless it is
+    // told to answer as the C library does, with a null pointer.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
     const test::RunResult r = test::run_binary({"-hash", size}, "quit\n", "", 60000 * test::time_scale());
+    if (asan)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
     if (r.exit_code == 1 || size == "2147483647") {
-        EXPECT_EQ(r.err, "Couldn't allocate memory for hash tables!\n");
+        // The last line; before it a sanitizer build may warn that its allocator said no.
+        const std::string message = "Couldn't allocate memory for hash tables!\n";
+        EXPECT_TRUE(r.err.size() >= message.size() && r.err.substr(r.err.size() - message.size()) == message) << r.err;
+        EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Memory Allocation"), std::string::npos);
         EXPECT_EQ(r.exit_code, 1);
     } else {
