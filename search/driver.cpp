@@ -1,4 +1,5 @@
 // The search driver: the book, the time allotment, iterative deepening and the clocks.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -52,7 +53,10 @@ int clamp_centiseconds(double t) {
 void allocate_time() {
     if (moves_to_tc != 0) {
         // Conventional control: the period's time shared evenly, plus two thirds of the bank.
-        const double base = static_cast<double>(base_time) / static_cast<double>(moves_to_tc) - 100.0;
+        // A second is kept back for safety; at controls of under two seconds a move that second
+        // would leave nothing or less, so a move keeps at least half its share there.
+        const double share = static_cast<double>(base_time) / static_cast<double>(moves_to_tc);
+        const double base = std::max(share - 100.0, share / 2.0);
         if (time_bank == 0) {
             time_for_move = clamp_centiseconds(base);
         } else {

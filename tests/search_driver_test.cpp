@@ -74,6 +74,8 @@ TEST(AllocateTime, Examples) {
         {30, 60000, 10, 300, 0, 0, 0, 0, 2100, 100},      // two thirds of the bank spent
         {30, 60000, 10, -300, 0, 0, 0, 0, 1700, -100},    // an overdrawn bank shortens the move
         {40, 33000, 5, 0, 0, 0, 0, 0, 725, 0},            // level 40 5:30: the base in centiseconds
+        {40, 6000, 1, 0, 0, 0, 0, 0, 75, 0},              // 40 in 1 minute: half the share, not 50
+        {40, 3000, 0, 0, 0, 0, 0, 0, 37, 0},              // 40 in 30 s: never a negative allotment
         {0, 60000, 10, 0, 30000, 0, 0, 0, 1000, 0},       // g = 30
         {0, 60000, 10, 0, 5000, 5000, 0, 1, 83, 0},       // under a minute: g = 60
         {0, 60000, 10, 0, 30000, 0, 1000, 0, 2000, 0},    // the whole increment
@@ -295,8 +297,8 @@ TEST_F(DriverTest, ThinkOnAShortClock) {
 
 TEST_F(DriverTest, ThinkWithNoTimeStillSearchesThreeDepthsAndBanks) {
     moves_to_tc = 30;
-    base_time = 0; // an allotment of -100
-    time_bank = 0;
+    base_time = 0;
+    time_bank = -300; // an overdrawn bank: an allotment of -200
     increment = 0;
     started_ago(0);
     post_output = 1;
@@ -306,7 +308,7 @@ TEST_F(DriverTest, ThinkWithNoTimeStillSearchesThreeDepthsAndBanks) {
     EXPECT_NE(best.from, 0);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().substr(0, 2), "3 ");
-    EXPECT_LE(time_bank, -100);
+    EXPECT_LE(time_bank, -300);
     base_time = 60000;
     time_bank = 0;
 }
