@@ -53,10 +53,16 @@ inline std::vector<std::string> child_command(const std::string &binary, const s
     return command;
 }
 
-// Starts the binary with the arguments in the directory dir (unchanged when empty).
-inline RunResult run_binary(const std::vector<std::string> &args, const std::string &input,
-                            const std::string &dir = "", int timeout_ms = 60000,
-                            const std::string &binary = MOVRA_BINARY) {
+// A running binary and our ends of its three pipes.
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;
+};
+
+// Starts the binary (behind MOVRA_WRAPPER, if set) with the arguments in the directory dir
+// (unchanged when empty); pid is -1 when the pipes could not be made.
+inline Child spawn_binary(const std::vector<std::string> &args, const std::string &dir = "",
+                          const std::string &binary = MOVRA_BINARY) {
     std::signal(SIGPIPE, SIG_IGN); // the child may end before it has read all the input
     const std::vector<std::string> command = child_command(binary, args);
     int in[2], out[2], err[2];
@@ -79,9 +85,19 @@ inline RunResult run_binary(const std::vector<std::string> &args, const std::str
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    return {pid, in[1], out[0], err[0]};
+}
+
+// Starts the binary with the arguments in the directory dir (unchanged when empty).
+inline RunResult run_binary(const std::vector<std::string> &args, const std::string &input,
+                            const std::string &dir = "", int timeout_ms = 60000,
+                            const std::string &binary = MOVRA_BINARY) {
+    const Child child = spawn_binary(args, dir, binary);
+    if (child.pid < 0) return {};
+    const pid_t pid = child.pid;
     RunResult result;
     size_t written = 0;
-    int to_child = in[1];
+    int to_child = child.in;
     if (input.empty()) {
         close(to_child);
         to_child = -1;
@@ -91,9 +107,9 @@ inline RunResult run_binary(const std::vector<std::string> &args, const std::str
     while (out_open || err_open) {
         const long left = deadline - monotonic_millis();
         if (left <= 0) break;
-        pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
-        fds[0].fd = out_open ? out[0] : -1;
-        fds[1].fd = err_open ? err[0] : -1;
+        pollfd fds[3] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}, {to_child, POLLOUT, 0}};
+        fds[0].fd = out_open ? child.out : -1;
+        fds[1].fd = err_open ? child.err : -1;
         if (poll(fds, 3, static_cast<int>(left)) < 0) continue;
         char buf[4096];
         for (int k = 0; k < 2; k++) {
@@ -114,8 +130,8 @@ inline RunResult run_binary(const std::vector<std::string> &args, const std::str
         }
     }
     if (to_child >= 0) close(to_child);
-    close(out[0]);
-    close(err[0]);
+    close(child.out);
+    close(child.err);
     int status = 0;
     if (out_open || err_open) kill(pid, SIGKILL); // over the time limit
     waitpid(pid, &status, 0);
