@@ -23,8 +23,16 @@ struct LiveEngine {
     std::string out;      // everything read so far
 };
 
-// Under a wrapper such as valgrind everything takes longer; limits of the tests stretch by this.
-inline int time_scale() { return wrapper_words().empty() ? 1 : 20; }
+// Limits of the tests stretch by this: under a wrapper such as valgrind everything takes longer,
+// and the sanitizer and debug builds (an invariant check after every move) search about ten
+// times slower than the release build.
+inline int time_scale() {
+    int scale = wrapper_words().empty() ? 1 : 20;
+#ifdef MOVRA_CHECKS
+    scale *= 5;
+#endif
+    return scale;
+}
 
 inline LiveEngine start_engine(const std::vector<std::string> &args, const std::string &dir) {
     std::signal(SIGPIPE, SIG_IGN);
