@@ -125,7 +125,7 @@ TEST(HardeningSession, InputClosedDuringSearch) {
     const int code = test::wait_exit(e, 10000 * test::time_scale());
     const long took = test::monotonic_millis() - closed_at;
     EXPECT_EQ(code, 0) << e.out;
-    EXPECT_LT(took, 1000 * test::time_scale());
+    EXPECT_LT(took, 1000 * test::time_scale()) << took << " ms\n" << e.out;
     const std::vector<std::string> moves = engine_moves(e.out);
     ASSERT_LE(moves.size(), 1u);
     if (!moves.empty()) {

@@ -23,8 +23,16 @@ struct LiveEngine {
     std::string out;      // everything read so far
 };
 
-// Under a wrapper such as valgrind everything takes longer; limits of the tests stretch by this.
-inline int time_scale() { return wrapper_words().empty() ? 1 : 20; }
+// Limits of the tests stretch by this: under a wrapper such as valgrind everything takes longer,
+// and the sanitizer and debug builds (an invariant check after every move) search about ten
+// times slower than the release build.
+inline int time_scale() {
+    int scale = wrapper_words().empty() ? 1 : 20;
+#ifdef MOVRA_CHECKS
+    scale *= 5;
+#endif
+    return scale;
+}
 
 inline LiveEngine start_engine(const std::vector<std::string> &args, const std::string &dir) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -64,23 +72,29 @@ inline bool send(LiveEngine &e, const std::string &text) {
     return true;
 }
 
+// Reads what the engine has printed by the deadline; false once its output has ended (or the
+// deadline has passed).
+inline bool read_more(LiveEngine &e, long deadline) {
+    const long left = deadline - monotonic_millis();
+    if (left <= 0 || e.from_engine < 0) return false;
+    pollfd p{e.from_engine, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(e.from_engine, buf, sizeof buf);
+    if (n <= 0) {
+        close(e.from_engine);
+        e.from_engine = -1;
+        return false;
+    }
+    e.out.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
 // Reads until the output holds the text, the output ends or the time is up; true when found.
 inline bool read_until(LiveEngine &e, const std::string &text, int timeout_ms) {
     const long deadline = monotonic_millis() + timeout_ms;
-    while (e.out.find(text) == std::string::npos) {
-        const long left = deadline - monotonic_millis();
-        if (left <= 0 || e.from_engine < 0) return false;
-        pollfd p{e.from_engine, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(e.from_engine, buf, sizeof buf);
-        if (n <= 0) {
-            close(e.from_engine);
-            e.from_engine = -1;
-            return e.out.find(text) != std::string::npos;
-        }
-        e.out.append(buf, static_cast<size_t>(n));
-    }
+    while (e.out.find(text) == std::string::npos)
+        if (!read_more(e, deadline)) return e.out.find(text) != std::string::npos;
     return true;
 }
 
@@ -92,7 +106,9 @@ inline void close_input(LiveEngine &e) {
 // Reads the rest of the output and waits for the exit; the exit code, or -1 when the process
 // had to be killed at the time limit or ended by a signal.
 inline int wait_exit(LiveEngine &e, int timeout_ms) {
-    read_until(e, std::string(1, '\0'), timeout_ms); // no NUL is ever printed: reads to the end
+    const long read_deadline = monotonic_millis() + timeout_ms;
+    while (read_more(e, read_deadline)) {
+    }
     close_input(e);
     if (e.from_engine >= 0) close(e.from_engine);
     e.from_engine = -1;
