@@ -35,30 +35,11 @@ inline int time_scale() {
 }
 
 inline LiveEngine start_engine(const std::vector<std::string> &args, const std::string &dir) {
-    std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> command = child_command(MOVRA_BINARY, args);
+    const Child child = spawn_binary(args, dir, MOVRA_BINARY, true);
     LiveEngine e;
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return e;
-    e.pid = fork();
-    if (e.pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            close(fd);
-        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char *> argv;
-        for (const std::string &a : command)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    e.to_engine = in[1];
-    e.from_engine = out[0];
+    e.pid = child.pid;
+    e.to_engine = child.in;
+    e.from_engine = child.out;
     return e;
 }
 

@@ -60,9 +60,10 @@ struct Child {
 };
 
 // Starts the binary (behind MOVRA_WRAPPER, if set) with the arguments in the directory dir
-// (unchanged when empty); pid is -1 when the pipes could not be made.
+// (unchanged when empty); pid is -1 when the pipes could not be made. With merge_errors its
+// standard error goes to the standard output pipe and err stays -1.
 inline Child spawn_binary(const std::vector<std::string> &args, const std::string &dir = "",
-                          const std::string &binary = MOVRA_BINARY) {
+                          const std::string &binary = MOVRA_BINARY, bool merge_errors = false) {
     std::signal(SIGPIPE, SIG_IGN); // the child may end before it has read all the input
     const std::vector<std::string> command = child_command(binary, args);
     int in[2], out[2], err[2];
@@ -71,7 +72,7 @@ inline Child spawn_binary(const std::vector<std::string> &args, const std::strin
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        dup2(err[1], 2);
+        dup2(merge_errors ? out[1] : err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
@@ -85,6 +86,10 @@ inline Child spawn_binary(const std::vector<std::string> &args, const std::strin
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (merge_errors) {
+        close(err[0]);
+        return {pid, in[1], out[0], -1};
+    }
     return {pid, in[1], out[0], err[0]};
 }
 
