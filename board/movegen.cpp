@@ -28,12 +28,17 @@ inline void add_promotions(MoveList &list, int from, int to, int captured, const
     for (int code : codes) add(list, from, to, captured, code);
 }
 
+// A piece of the other side that may be taken. The royal piece never is: it can stand attacked
+// with the other side to move only after "white" or "black" handed the move over, and taking it
+// would leave a board without a royal piece.
+inline bool takeable(int c, int side) { return (c & 1) != side && c != WKING && c != BKING; }
+
 inline void step(MoveList &list, const int *board, int from, int to, int side, bool captures) {
     int c = board[to];
     if (c == FRAME) return;
     if (c == EMPTY) {
         if (!captures) add(list, from, to, EMPTY);
-    } else if ((c & 1) != side) {
+    } else if (takeable(c, side)) {
         add(list, from, to, c);
     }
 }
@@ -45,7 +50,7 @@ inline void slide(MoveList &list, const int *board, int from, int dir, int side,
             if (!captures) add(list, from, to, EMPTY);
             continue;
         }
-        if (c != FRAME && (c & 1) != side) add(list, from, to, c);
+        if (c != FRAME && takeable(c, side)) add(list, from, to, c);
         return;
     }
 }
@@ -56,7 +61,7 @@ void white_pawn(MoveList &list, const int *board, int sq, bool captures) {
         add(list, sq, sq + 24, EMPTY);
     for (int to : {sq + 13, sq + 11}) {
         int c = board[to];
-        if (c != FRAME && (c & 1) == 0) {
+        if (c != FRAME && takeable(c, WHITE)) {
             if (r == 7) add_promotions(list, sq, to, c, white_promotions);
             else add(list, sq, to, c);
         }
@@ -79,7 +84,7 @@ void black_pawn(MoveList &list, const int *board, int sq, bool captures) {
         add(list, sq, sq - 24, EMPTY);
     for (int to : {sq - 13, sq - 11}) {
         int c = board[to];
-        if ((c & 1) == 1 && c != EMPTY) {
+        if (c != EMPTY && takeable(c, BLACK)) {
             if (r == 2) add_promotions(list, sq, to, c, black_promotions);
             else add(list, sq, to, c);
         }

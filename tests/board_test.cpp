@@ -307,3 +307,16 @@ TEST(MakeUnmake, RandomGamesRestoreEverything) {
         }
     }
 }
+
+TEST(MoveGen, NeverTakesTheRoyalPiece) {
+    // "white" can hand the move to a side whose bishop attacks the other royal piece.
+    test::setup("rnbqkbnr/ppp1pppp/8/1B1p4/4P3/8/PPPP1PPP/RNBQK1NR w KQkq -");
+    ASSERT_TRUE(is_attacked(E8, WHITE));
+    EXPECT_EQ(test::generated_moves().find("b5e8"), std::string::npos);
+    pos.captures_only = 1;
+    EXPECT_EQ(test::generated_moves().find("b5e8"), std::string::npos);
+    pos.captures_only = 0;
+    EXPECT_EQ(raw_perft(1), 31u); // 32 with the capture of e8
+    raw_perft(3);                 // every make and unmake keeps both royal pieces on the board
+    EXPECT_TRUE(position_is_ok());
+}

@@ -8,8 +8,7 @@
 // the time allotment once (its arithmetic is under test), and then replaced by a sudden-death
 // clock of one centisecond, which stops the search early in depth 4 (a few thousand
 // nodes), through the same stop that ends every timed search. Perft is kept to depth 3.
-// "quit" and "exit" end the process by design and are skipped, and so are the lines described at
-// hands_over_a_royal_capture.
+// "quit" and "exit" end the process by design and are skipped.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,20 +71,9 @@ bool is_word(const char *line, const char *word) {
     return *line == *word;
 }
 
-// "white" and "black" hand the move over without any other change, so they can give the move to
-// a side whose opponent stands in check. The generator then offers the capture of the royal
-// piece, which the invariant check after make_move rejects (reported; the release build plays
-// on). Such lines are skipped so that the rest of the loop gets fuzzed.
-bool hands_over_a_royal_capture(const char *line) {
-    if (is_word(line, "white")) return is_attacked(pos.royal_square[BLACK], WHITE);
-    if (is_word(line, "black")) return is_attacked(pos.royal_square[WHITE], BLACK);
-    return false;
-}
-
 // A line that would end the process, or ask for a perft deeper than the bound.
 bool skipped(const char *line) {
     if (is_word(line, "quit") || is_word(line, "exit")) return true;
-    if (hands_over_a_royal_capture(line)) return true;
     char lower[LINE_SIZE];
     std::snprintf(lower, sizeof lower, "%s", line);
     lower_in_place(lower);
