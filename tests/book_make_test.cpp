@@ -17,23 +17,16 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book_util.h"
 #include "test_util.h"
 
 namespace {
 
-// Each test runs in a fresh temporary directory, where the builder writes movra.obk.
-class BookMakeTest : public ::testing::Test {
+// Each test runs in a fresh temporary directory, with a fresh table for the builder.
+class BookMakeTest : public test::BookDirTest {
 protected:
     void SetUp() override {
-        rand_state = 1;
-        init_hash_keys();
-        init_book_mask();
-        book_enabled = 1;
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        char pattern[] = "/tmp/movra_make_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        test::BookDirTest::SetUp();
         ::testing::internal::CaptureStdout();
         alloc_book_table();
         ::testing::internal::GetCapturedStdout();
@@ -41,14 +34,8 @@ protected:
     }
     void TearDown() override {
         free_book_table();
-        std::remove("movra.obk");
-        std::remove("games.pgn");
-        rmdir("movra.obk");
-        ASSERT_EQ(chdir(old_dir), 0);
-        rmdir(dir.c_str());
+        test::BookDirTest::TearDown();
     }
-    char old_dir[4096];
-    std::string dir;
 };
 
 void write_text(const char *name, const std::string &text) {

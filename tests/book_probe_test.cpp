@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book_util.h"
 #include "test_util.h"
 
 namespace {
@@ -19,28 +20,7 @@ namespace {
 constexpr const char *START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // Each test runs in a fresh temporary directory, where book_move looks for movra.obk.
-class BookProbeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        rand_state = 1;
-        init_hash_keys();
-        init_book_mask();
-        book_enabled = 1;
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        char pattern[] = "/tmp/movra_book_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        init_game();
-    }
-    void TearDown() override {
-        std::remove("movra.obk");
-        ASSERT_EQ(chdir(old_dir), 0);
-        rmdir(dir.c_str());
-    }
-    char old_dir[4096];
-    std::string dir;
-};
+using BookProbeTest = test::BookDirTest;
 
 void put_u32(std::string &out, uint32_t v) {
     for (int i = 0; i < 4; i++) out += static_cast<char>(v >> (8 * i));
