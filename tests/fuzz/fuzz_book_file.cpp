@@ -57,25 +57,6 @@ bool write_file(const std::vector<uint8_t> &bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool is_legal_here(const Move &m) {
-    MoveList list;
-    list.count = 0;
-    gen_moves(list);
-    bool legal = false;
-    for (int i = 0; i < list.count; i++) {
-        const Move &g = list.moves[i];
-        if (g.from != m.from || g.target != m.target || g.promoted != m.promoted) continue;
-        const HashKey key = pos.key;
-        const int ep = pos.ep_square;
-        make_move(list, i);
-        legal = check_legal(list, i);
-        unmake_move(list, i);
-        pos.key = key;
-        pos.ep_square = ep;
-    }
-    return legal;
-}
-
 void run(const uint8_t *data, size_t size) {
     fuzz::random_game(fuzz::read_u32(data, size), data[4] % 48);
     const uint8_t flags = data[5];
@@ -117,7 +98,7 @@ void run(const uint8_t *data, size_t size) {
     if (pos.key != before.key || pos.board != before.board || pos.ep_square != before.ep_square ||
         pos.history_count != before.history_count || ply != ply_before)
         __builtin_trap();
-    if (m.from != 0 && !is_legal_here(m)) __builtin_trap();
+    if (m.from != 0 && !fuzz::is_legal_here(m)) __builtin_trap();
     if (m.from != 0 && pos.history_count > BOOK_MAX_PLY) __builtin_trap();
 
     // A probe of the position itself, on the same bytes.

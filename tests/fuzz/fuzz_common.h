@@ -51,6 +51,26 @@ inline void random_game(uint32_t seed, int plies) {
     }
 }
 
+// Whether the move is a legal move of the side to move here.
+inline bool is_legal_here(const Move &m) {
+    MoveList list;
+    list.count = 0;
+    gen_moves(list);
+    bool legal = false;
+    for (int i = 0; i < list.count; i++) {
+        const Move &g = list.moves[i];
+        if (g.from != m.from || g.target != m.target || g.promoted != m.promoted) continue;
+        const HashKey key = pos.key;
+        const int ep = pos.ep_square;
+        make_move(list, i);
+        legal = check_legal(list, i);
+        unmake_move(list, i);
+        pos.key = key;
+        pos.ep_square = ep;
+    }
+    return legal;
+}
+
 inline uint32_t read_u32(const uint8_t *data, size_t size) {
     uint32_t v = 0;
     for (size_t i = 0; i < 4 && i < size; i++) v |= static_cast<uint32_t>(data[i]) << (8 * i);

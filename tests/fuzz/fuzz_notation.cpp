@@ -23,26 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int ok = parse_coord_move(text.c_str(), &c);
     if (pos.key != before.key || pos.board != before.board) __builtin_trap();
 
-    for (Move found : {m, c}) {
-        if (found.from == 0) continue;
-        // Whatever a parser accepts must be a legal move of the side to move.
-        MoveList list;
-        list.count = 0;
-        gen_moves(list);
-        bool legal = false;
-        for (int i = 0; i < list.count; i++) {
-            const Move &g = list.moves[i];
-            if (g.from != found.from || g.target != found.target || g.promoted != found.promoted) continue;
-            HashKey key = pos.key;
-            int ep = pos.ep_square;
-            make_move(list, i);
-            legal = check_legal(list, i);
-            unmake_move(list, i);
-            pos.key = key;
-            pos.ep_square = ep;
-        }
-        if (!legal) __builtin_trap();
-    }
+    // Whatever a parser accepts must be a legal move of the side to move.
+    for (Move found : {m, c})
+        if (found.from != 0 && !fuzz::is_legal_here(found)) __builtin_trap();
     if (ok && c.from == 0) __builtin_trap();
     return 0;
 }
