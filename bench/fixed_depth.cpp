@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "../tests/test_util.h"
 #include "board/board.h"
-#include "book/book.h"
 #include "search/search.h"
-#include "shell/shell.h"
 
 namespace bench {
 
@@ -34,20 +33,6 @@ const std::vector<BenchPosition> bench_positions = {
     {"k7/1rp5/1p6/8/8/8/7R/4K3 w - -", 6},
 };
 
-void search_ready() {
-    static bool done = false;
-    if (done) return;
-    rand_state = 1;
-    init_hash_keys();
-    hash_size = 0;
-    std::FILE *saved = stdout; // the allocation report is not part of the figures
-    stdout = std::fopen("/dev/null", "w");
-    alloc_hash_table();
-    std::fclose(stdout);
-    stdout = saved;
-    done = true;
-}
-
 std::string coord(Move m) {
     if (m.from == 0) return "none";
     char text[8];
@@ -55,46 +40,44 @@ std::string coord(Move m) {
     return text;
 }
 
-std::string line_text() {
+std::string line_text(const SearchState &s) {
     std::string out;
-    for (int i = 1; i < pv_length[1]; i++) {
+    for (int i = 1; i < s.pv_length[1]; i++) {
         if (!out.empty()) out += ' ';
-        out += coord(pv[1][i]);
+        out += coord(s.pv[1][i]);
     }
     return out;
 }
 
-// Searches one position from a clean state as think does, but to a fixed depth.
-long search_position(int index, std::vector<IterationRecord> *trace) {
-    const BenchPosition &p = bench_positions[index];
-    test::setup(p.fen);
-    std::memset(hash_table, 0, hash_entries * sizeof(HashEntry));
-    clear_search_tables();
-    book_enabled = 0;
-    xboard_mode = 0;
-    post_output = 0;
-    game_result = 0;
-    last_root_score = 0;
-    time_for_move = INT_MAX / 4;
-    may_extend_time = 1;
-    search_start = wall_now();
-    nodes = qnodes = 0;
-    ply = 0;
-    for (iteration_depth = 1; iteration_depth <= p.depth; iteration_depth++) {
-        const int ep = pos.ep_square;
-        const Move m = search_root(iteration_depth);
-        pos.ep_square = ep;
-        if (!root_unfinished) {
-            last_root_score = root_score;
-            if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < MATE_BOUND &&
-                game_result != RESULT_STALEMATE && game_result != RESULT_FIFTY_MOVES && game_result != RESULT_REPETITION)
-                pv_from_hash(iteration_depth);
-            if (trace)
-                trace->push_back({index, iteration_depth, coord(m), root_score, nodes, qnodes, game_result, line_text()});
-        }
-        for (int i = 0; i < MAX_PLY; i++) killer_score1[i] = killer_score2[i] = -MATE;
+// Records every accepted iteration of one position.
+struct TraceReport : SearchReport {
+    std::vector<IterationRecord> *trace = nullptr;
+    int position = 0;
+    void thinking(const SearchState &, int) override {}
+    bool input_waiting() override { return false; }
+    void iteration_done(const SearchState &s, Move best) override {
+        if (trace)
+            trace->push_back({position, s.iteration_depth, coord(best), s.root_score, s.nodes, s.qnodes, s.verdict,
+                              line_text(s)});
     }
-    return nodes;
+};
+
+// Searches one position from a clean state (an empty table) by the engine's own deepening.
+long search_position(SearchState &s, int index, std::vector<IterationRecord> *trace) {
+    const BenchPosition &p = bench_positions[index];
+    test::setup(s.pos, p.fen);
+    std::memset(s.tt->entries, 0, s.tt->size * sizeof(HashEntry));
+    s.last_root_score = 0;
+    s.verdict = 0;
+    TraceReport report;
+    report.trace = trace;
+    report.position = index;
+    s.report = &report;
+    SearchLimits limits;
+    limits.depth = p.depth;
+    think(s, limits);
+    s.report = nullptr;
+    return s.nodes;
 }
 
 } // namespace
@@ -102,9 +85,14 @@ long search_position(int index, std::vector<IterationRecord> *trace) {
 const std::vector<BenchPosition> &positions() { return bench_positions; }
 
 long run_fixed_depth(std::vector<IterationRecord> *trace) {
-    search_ready();
+    // The table of the engine's default size: the signature depends on it.
+    TranspositionTable tt;
+    if (!alloc_hash_table(tt, 0)) return -1;
+    auto state = std::make_unique<SearchState>();
+    state->tt = &tt;
     long total = 0;
-    for (int i = 0; i < static_cast<int>(bench_positions.size()); i++) total += search_position(i, trace);
+    for (int i = 0; i < static_cast<int>(bench_positions.size()); i++) total += search_position(*state, i, trace);
+    free_hash_table(tt);
     return total;
 }
 

@@ -1,149 +1,147 @@
 // The command table of the prompt and of the xboard protocol, compared in order on the
 // lower-cased line: a whole-line word, or a word followed by a blank and an argument.
-#include <array>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "board/board.h"
-#include "search/search.h"
 #include "shell/shell.h"
 
 namespace {
 
-void engine_plays_black() {
-    computer_side = BLACK;
-    force_mode = 0;
+void engine_plays_black(Game &g) {
+    g.computer_side = BLACK;
+    g.force_mode = 0;
 }
 
-void cmd_quit(const char *) {
-    exit_program(0);
+void cmd_quit(Engine &e, const char *) {
+    e.exit_code = 0;
 }
 
-void cmd_diagram(const char *) {
-    show_diagram = !show_diagram;
+void cmd_diagram(Engine &e, const char *) {
+    e.session.show_diagram = !e.session.show_diagram;
 }
 
-void cmd_perft(const char *arg) {
+void cmd_perft(Engine &e, const char *arg) {
     long depth;
-    if (read_long(arg, &depth, nullptr)) perft_depth = clamp_to_int(depth);
-    perft_nodes = 0;
-    perft(perft_depth); // a depth of 0 or less makes no move
-    std::printf("Raw nodes for depth %d: %llu\n", perft_depth, static_cast<unsigned long long>(perft_nodes));
+    if (read_long(arg, &depth, nullptr)) e.session.perft_depth = clamp_to_int(depth);
+    const uint64_t nodes = perft(e.game.pos, e.session.perft_depth); // a depth of 0 or less makes no move
+    std::printf("Raw nodes for depth %d: %llu\n", e.session.perft_depth, static_cast<unsigned long long>(nodes));
 }
 
-void cmd_new(const char *) {
-    init_game();
-    clear_hash_table();
-    engine_plays_black();
+void cmd_new(Engine &e, const char *) {
+    new_game(e);
+    clear_hash_table(e.table);
+    engine_plays_black(e.game);
 }
 
-void cmd_xboard(const char *) {
-    xboard_mode = 1;
-    show_diagram = !show_diagram;
+void cmd_xboard(Engine &e, const char *) {
+    e.session.xboard_mode = 1;
+    e.session.show_diagram = !e.session.show_diagram;
     std::signal(SIGINT, SIG_IGN);
     std::printf("\n");
 }
 
-void cmd_nodes(const char *) {
+void cmd_nodes(Engine &e, const char *) {
+    const long nodes = e.search->nodes, qnodes = e.search->qnodes;
     const double share = nodes == 0 ? 0.0 : 100.0 * static_cast<double>(qnodes) / static_cast<double>(nodes);
     std::printf("Number of nodes: %li (%0.2f%% qnodes)\n", nodes, share);
 }
 
-void cmd_nps(const char *) {
-    const double seconds = static_cast<double>(search_clock_end - search_clock_start) / 1000.0;
+void cmd_nps(Engine &e, const char *) {
+    const double seconds = static_cast<double>(e.search_clock_end - e.search_clock_start) / 1000.0;
     if (seconds == 0)
         std::printf("NPS: N/A\n");
     else
-        std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(nodes) / seconds));
+        std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(e.search->nodes) / seconds));
 }
 
-void cmd_post(const char *) {
-    post_output = !post_output;
-    if (xboard_mode) post_output = 1;
+void cmd_post(Engine &e, const char *) {
+    e.session.post_output = !e.session.post_output;
+    if (e.session.xboard_mode) e.session.post_output = 1;
 }
 
-void cmd_nopost(const char *) {
-    post_output = 0;
+void cmd_nopost(Engine &e, const char *) {
+    e.session.post_output = 0;
 }
 
-void cmd_nothing(const char *) {}
+void cmd_nothing(Engine &, const char *) {}
 
-void cmd_protover(const char *) {
+void cmd_protover(Engine &, const char *) {
     std::printf("feature colors=1 myname=\"MovraKM %s by Zorbeck\"", ENGINE_VERSION);
     std::printf(" time=1 variants=\"normal,knightmate\"");
     std::printf(" name=1 reuse=0 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
 }
 
-void cmd_variant(const char *arg) {
+void cmd_variant(Engine &, const char *arg) {
     while (*arg == ' ' || *arg == '\t')
         arg++;
     const std::string_view word(arg, std::strcspn(arg, " \t"));
     if (word == "knightmate") std::printf("[MovraKM variant = knightmate]\n");
 }
 
-void cmd_ping(const char *arg) {
+void cmd_ping(Engine &, const char *arg) {
     long n = 0;
     read_long(arg, &n, nullptr);
     std::printf("pong %d\n", clamp_to_int(n));
 }
 
-void cmd_white(const char *) {
-    pos.side = WHITE;
-    computer_side = BLACK;
+void cmd_white(Engine &e, const char *) {
+    e.game.pos.side = WHITE;
+    e.game.computer_side = BLACK;
 }
 
-void cmd_black(const char *) {
-    pos.side = BLACK;
-    computer_side = WHITE;
+void cmd_black(Engine &e, const char *) {
+    e.game.pos.side = BLACK;
+    e.game.computer_side = WHITE;
 }
 
-void cmd_force(const char *) {
-    force_mode = 1;
+void cmd_force(Engine &e, const char *) {
+    e.game.force_mode = 1;
 }
 
-void cmd_go(const char *) {
-    computer_side = pos.side;
-    force_mode = 0;
+void cmd_go(Engine &e, const char *) {
+    e.game.computer_side = e.game.pos.side;
+    e.game.force_mode = 0;
 }
 
-void cmd_time(const char *arg) {
-    read_long(arg, &time_left, nullptr);
+void cmd_time(Engine &e, const char *arg) {
+    read_long(arg, &e.game.clock.time_left, nullptr);
 }
 
-void cmd_otim(const char *arg) {
-    read_long(arg, &opp_time, nullptr);
+void cmd_otim(Engine &e, const char *arg) {
+    read_long(arg, &e.game.clock.opp_time, nullptr);
 }
 
 // "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds, decimals allowed.
 // Reading stops at the first field that is not a number; a missing increment is 0.
-void cmd_level(const char *arg) {
+void cmd_level(Engine &e, const char *arg) {
+    TimeControl &c = e.game.clock;
     const char *p = arg;
     long value, inc = 0;
     if (read_long(p, &value, &p)) {
-        moves_to_tc = value;
+        c.moves_to_tc = value;
         if (read_long(p, &value, &p)) {
             long seconds = 0;
             if (*p == ':' && std::isdigit(static_cast<unsigned char>(p[1]))) read_long(p + 1, &seconds, &p);
-            minutes_per_game = value;
-            base_time = saturating_add(saturating_mul(value, 6000), saturating_mul(seconds, 100));
+            c.minutes_per_game = value;
+            c.base_time = saturating_add(saturating_mul(value, 6000), saturating_mul(seconds, 100));
             read_centiseconds(p, &inc, nullptr);
         }
     }
-    increment = inc;
-    time_left = base_time;
-    opp_time = base_time;
+    c.increment = inc;
+    c.time_left = c.base_time;
+    c.opp_time = c.base_time;
 }
 
-void cmd_result(const char *) {
+void cmd_result(Engine &e, const char *) {
     announce_game_end();
-    init_game();
-    engine_plays_black();
+    new_game(e);
+    engine_plays_black(e.game);
 }
 
-void cmd_help(const char *) {
+void cmd_help(Engine &, const char *) {
     constexpr const char *RULE = "-------------------------------------------------";
     static_assert(std::string_view(RULE).size() == 49);
     std::printf("\n%s\n\n", RULE);
@@ -167,10 +165,11 @@ void cmd_help(const char *) {
 struct Command {
     std::string_view word;
     bool prefix; // only the word is compared; an argument may follow after one blank
-    void (*run)(const char *arg);
+    void (*run)(Engine &e, const char *arg);
 };
 
-constexpr std::array<Command, 27> commands = {{
+// The compiler counts the commands: a table can hold no empty entry that would match an empty line.
+constexpr Command commands[] = {
     {"quit", false, cmd_quit},        {"exit", false, cmd_quit},
     {"diagram", false, cmd_diagram},  {"d", false, cmd_diagram},
     {"perft", true, cmd_perft},       {"new", false, cmd_new},
@@ -185,18 +184,18 @@ constexpr std::array<Command, 27> commands = {{
     {"time", true, cmd_time},         {"otim", true, cmd_otim},
     {"level", true, cmd_level},       {"result", true, cmd_result},
     {"help", false, cmd_help},
-}};
+};
 
 } // namespace
 
-int run_command(const char *line) {
+int run_command(Engine &e, const char *line) {
     const std::string_view text = line;
     for (const Command &c : commands) {
         const bool match = c.prefix ? text.substr(0, c.word.size()) == c.word : text == c.word;
         if (!match) continue;
         // The argument starts after the word and one blank; a bare word has none.
         const char *arg = text.size() > c.word.size() ? line + c.word.size() + 1 : "";
-        c.run(arg);
+        c.run(e, arg);
         return 1;
     }
     return 0;

@@ -1,5 +1,9 @@
-// Line input for the command loop and the game-end file, and the shape test of move text.
+// Line input for the command loop and the game-end file, the poll of standard input, and the
+// shape test of move text.
+#include <poll.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "shell/shell.h"
@@ -22,6 +26,19 @@ int read_input_line(char *buffer, std::FILE *stream) {
     }
     buffer[length] = '\0';
     return 1;
+}
+
+// A zero-timeout poll of standard input. Standard input is unbuffered, so what poll sees is what
+// the command loop will read. An input that has ended or broken counts as waiting too: the
+// search then ends and the command loop reads the end of input.
+int input_pending() {
+    pollfd p{};
+    p.fd = 0;
+    p.events = POLLIN;
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0) return errno == EINTR ? 0 : 1;
+    if (ready == 0) return 0;
+    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 ? 1 : 0;
 }
 
 void lower_in_place(char *text) {

@@ -83,19 +83,20 @@ std::string seeded_pgn(int games, int plies, uint32_t seed) {
         return state >> 8;
     };
     constexpr const char *letters = "  NNKKRRQQBB";
+    Position pos;
     for (int g = 0; g < games; g++) {
-        test::setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+        test::setup(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
         pgn += "[Event \"seeded " + std::to_string(g) + "\"]\n[Result \"*\"]\n\n";
         for (int p = 0; p < plies; p++) {
             MoveList list;
             list.count = 0;
-            gen_moves(list);
+            gen_moves(pos, list);
             std::vector<Move> legal;
             char text[8];
             for (int i = 0; i < list.count; i++) {
                 Move m;
                 move_to_coord(text, list.moves[i]);
-                if (parse_coord_move(text, &m)) legal.push_back(m);
+                if (parse_coord_move(pos, text, &m)) legal.push_back(m);
             }
             if (legal.empty()) break;
             const size_t pick = (next() & 1) ? next() % std::min<size_t>(4, legal.size()) : next() % legal.size();
@@ -112,7 +113,7 @@ std::string seeded_pgn(int games, int plies, uint32_t seed) {
                 pgn += letters[piece] + std::string(text, 4);
             }
             pgn += (g % 50 == 7 && p == 3) ? " {a comment} " : " ";
-            play_game_move(m);
+            play_game_move(pos, m);
         }
         pgn += "*\n\n";
     }

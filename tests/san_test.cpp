@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "board_fixture.h"
 #include "book/book.h"
 #include "test_util.h"
 
@@ -20,31 +21,25 @@ struct SanCase {
 
 void PrintTo(const SanCase &c, std::ostream *os) { *os << '"' << c.text << "\" in " << c.fen; }
 
-std::string san_result(const char *text) {
-    Move m = parse_san_move(text);
+std::string san_result(Position &pos, const char *text) {
+    Move m = parse_san_move(pos, text);
     if (m.from == 0) return "";
     char out[8];
     move_to_coord(out, m);
     return out;
 }
 
-class SanTest : public ::testing::TestWithParam<SanCase> {
-protected:
-    void SetUp() override {
-        rand_state = 1;
-        init_hash_keys();
-    }
-};
+// Each case reads its text in a position of its own.
+class SanTest : public test::BoardTest, public ::testing::WithParamInterface<SanCase> {};
 
 TEST_P(SanTest, ReadsTheOneLegalMove) {
     const SanCase &c = GetParam();
-    test::setup(c.fen);
+    test::setup(pos, c.fen);
     const Position before = pos;
-    const int ply_before = ply;
-    EXPECT_EQ(san_result(c.text), c.expected);
-    // The position comes back unchanged, key and en-passant square included.
+    EXPECT_EQ(san_result(pos, c.text), c.expected);
+    // The position comes back unchanged, key, en-passant square and ply included.
     EXPECT_TRUE(pos.board == before.board && pos.key == before.key && pos.ep_square == before.ep_square &&
-                pos.history_count == before.history_count && pos.side == before.side && ply == ply_before);
+                pos.history_count == before.history_count && pos.side == before.side && pos.ply == before.ply);
 }
 
 // Pawn moves, with and without origin, in the start position; K moves as a knight, N one step.

@@ -1,5 +1,5 @@
-// Transposition table: sizes and the allocation report, replacement, mate-score distances,
-// probe outcomes, and what survives a clear.
+// Transposition table: sizes and the allocation, replacement, mate-score distances, probe
+// outcomes, and what survives a clear.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,24 +9,20 @@
 
 namespace {
 
-// The table is global; each test gets a fresh small one and puts the shared one back after.
-struct TableTest : ::testing::Test {
+// A fresh small table of the test's own, probed and written at ply 1 unless a case says otherwise.
+struct TableTest : search_test::SearchTest {
     void SetUp() override {
-        search_test::set_up("4k3/8/8/8/8/8/8/4K3 w - -");
-        ply = 1;
+        search_test::SearchTest::SetUp();
+        if (HasFatalFailure()) return;
+        set_up("4k3/8/8/8/8/8/8/4K3 w - -");
+        pos.ply = 1;
     }
-    void TearDown() override {
-        ply = 0;
-        if (hash_table == nullptr) search_test::ready();
+    bool reallocate(int32_t size) {
+        free_hash_table(tt);
+        return alloc_hash_table(tt, size);
     }
-    static std::string reallocate(int32_t size) {
-        free_hash_table();
-        hash_size = size;
-        testing::internal::CaptureStdout();
-        alloc_hash_table();
-        return testing::internal::GetCapturedStdout();
-    }
-    static void at_key(uint32_t low, uint32_t high) { pos.key = HashKey{low, high}; }
+    void at_key(uint32_t low, uint32_t high) { pos.key = HashKey{low, high}; }
+    HashEntry &slot() { return hash_slot(tt, pos); }
 };
 
 constexpr Move move_e2e4{0, E2, E4, EMPTY, 0, 0, 0};
@@ -48,37 +44,41 @@ TEST(TableSize, EntriesForSizes) {
     for (const Case &c : cases) EXPECT_EQ(hash_table_entries(c.size), c.entries) << c.size;
 }
 
-TEST_F(TableTest, ReportsDefaultAndSmallestSize) {
-    EXPECT_EQ(reallocate(0), "\nMemory Allocation:\n262144 hash entries * 24 bytes/entry = 6144 kb of RAM\n");
-    EXPECT_EQ(hash_size, 8);
-    EXPECT_EQ(hash_mask, 262143u);
-    EXPECT_EQ(reallocate(1), "\nMemory Allocation:\n32768 hash entries * 24 bytes/entry = 768 kb of RAM\n");
-    EXPECT_EQ(hash_mask, 32767u);
-    for (uint64_t i = 0; i < hash_entries; i++) ASSERT_EQ(hash_table[i].bound, 0) << i;
+// Size 0 is the default size 8; the shell prints the report of these figures (shell_thinking_test).
+TEST_F(TableTest, DefaultAndSmallestSize) {
+    EXPECT_EQ(hash_table_entries(0), hash_table_entries(8));
+    ASSERT_TRUE(reallocate(0));
+    EXPECT_EQ(tt.size, 262144u);
+    EXPECT_EQ(tt.mask, 262143u);
+    ASSERT_TRUE(reallocate(1));
+    EXPECT_EQ(tt.size, 32768u);
+    EXPECT_EQ(tt.mask, 32767u);
+    EXPECT_FALSE(tt.written);
+    for (uint64_t i = 0; i < tt.size; i++) ASSERT_EQ(tt.entries[i].bound, 0) << i;
 }
 
-TEST_F(TableTest, UnobtainableSizeEndsTheProgram) {
-    EXPECT_EXIT(
-        {
-            free_hash_table();
-            hash_size = INT32_MAX;
-            alloc_hash_table();
-        },
-        ::testing::ExitedWithCode(1), "Couldn't allocate memory for hash tables!\n");
+// The allocation says no and leaves no table behind; the shell turns this into the message and
+// exit code 1 (e2e_cmdline_test, hardening_session_test).
+TEST_F(TableTest, UnobtainableSizeFailsWithoutATable) {
+    free_hash_table(tt);
+    EXPECT_FALSE(alloc_hash_table(tt, INT32_MAX));
+    EXPECT_EQ(tt.entries, nullptr);
+    EXPECT_EQ(tt.size, 0u);
+    EXPECT_EQ(tt.mask, 0u);
 }
 
 TEST_F(TableTest, DeeperEntryOfAnotherPositionStays) {
     const uint32_t low = 0x1234;
     at_key(low, 1);
-    store_hash(EXACT, 5, 70, move_e2e4);
-    at_key(low + static_cast<uint32_t>(hash_entries), 2); // the same slot
-    store_hash(EXACT, 3, 10, move_d2d4);
-    EXPECT_EQ(hash_slot().key_high, 1u);
-    EXPECT_EQ(hash_slot().score, 70);
-    store_hash(UPPER_BOUND, 5, -20, no_move);
-    EXPECT_EQ(hash_slot().key_high, 2u);
-    EXPECT_EQ(hash_slot().bound, UPPER_BOUND);
-    EXPECT_EQ(hash_slot().score, -20);
+    store_hash(tt, pos, EXACT, 5, 70, move_e2e4);
+    at_key(low + static_cast<uint32_t>(tt.size), 2); // the same slot
+    store_hash(tt, pos, EXACT, 3, 10, move_d2d4);
+    EXPECT_EQ(slot().key_high, 1u);
+    EXPECT_EQ(slot().score, 70);
+    store_hash(tt, pos, UPPER_BOUND, 5, -20, no_move);
+    EXPECT_EQ(slot().key_high, 2u);
+    EXPECT_EQ(slot().bound, UPPER_BOUND);
+    EXPECT_EQ(slot().score, -20);
 }
 
 TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
@@ -92,14 +92,14 @@ TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
     };
     for (const Case &c : cases) {
         at_key(0x77, 0x88);
-        hash_slot() = HashEntry{};
-        ply = c.store_ply;
-        store_hash(EXACT, 4, c.score, move_e2e4);
-        EXPECT_EQ(hash_slot().score, c.stored) << c.score;
-        ply = c.probe_ply;
+        slot() = HashEntry{};
+        pos.ply = c.store_ply;
+        store_hash(tt, pos, EXACT, 4, c.score, move_e2e4);
+        EXPECT_EQ(slot().score, c.stored) << c.score;
+        pos.ply = c.probe_ply;
         int value = 0;
         Move m = no_move;
-        EXPECT_EQ(probe_hash(-MATE, MATE, 4, &value, &m), EXACT);
+        EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 4, &value, &m), EXACT);
         EXPECT_EQ(value, c.read) << c.score;
     }
 }
@@ -122,11 +122,11 @@ TEST_F(TableTest, ProbeOutcomes) {
     };
     for (const Case &c : cases) {
         at_key(0x99, 0xAA);
-        hash_slot() = HashEntry{};
-        store_hash(c.bound, c.entry_depth, c.score, move_e2e4);
+        slot() = HashEntry{};
+        store_hash(tt, pos, c.bound, c.entry_depth, c.score, move_e2e4);
         int value = -1;
         Move m = no_move;
-        EXPECT_EQ(probe_hash(c.alpha, c.beta, c.depth, &value, &m), c.outcome) << c.why;
+        EXPECT_EQ(probe_hash(tt, pos, c.alpha, c.beta, c.depth, &value, &m), c.outcome) << c.why;
         EXPECT_EQ(value, c.value) << c.why;
         EXPECT_EQ(m.from, E2) << c.why;
     }
@@ -134,25 +134,27 @@ TEST_F(TableTest, ProbeOutcomes) {
 
 TEST_F(TableTest, OtherHighHalfIsAMissWithoutHashMove) {
     at_key(0x99, 0xAA);
-    store_hash(EXACT, 6, 42, move_e2e4);
+    store_hash(tt, pos, EXACT, 6, 42, move_e2e4);
     at_key(0x99, 0xAB);
     int value = -1;
     Move m = no_move;
-    EXPECT_EQ(probe_hash(0, 100, 1, &value, &m), HASH_MISS);
+    EXPECT_EQ(probe_hash(tt, pos, 0, 100, 1, &value, &m), HASH_MISS);
     EXPECT_EQ(m.from, 0);
     EXPECT_EQ(value, -1);
 }
 
 TEST_F(TableTest, ClearFreesSlotsButKeepsMoves) {
     at_key(0x55, 0x66);
-    store_hash(EXACT, 9, 42, move_e2e4);
-    clear_hash_table();
+    store_hash(tt, pos, EXACT, 9, 42, move_e2e4);
+    EXPECT_TRUE(tt.written);
+    clear_hash_table(tt);
+    EXPECT_FALSE(tt.written);
     int value = -1;
     Move m = no_move;
-    EXPECT_EQ(probe_hash(0, 100, 3, &value, &m), HASH_MISS);
+    EXPECT_EQ(probe_hash(tt, pos, 0, 100, 3, &value, &m), HASH_MISS);
     EXPECT_EQ(m.from, E2);
     EXPECT_EQ(m.target, E4);
-    at_key(0x55 + static_cast<uint32_t>(hash_entries), 0x67);
-    store_hash(UPPER_BOUND, 1, 0, no_move);
-    EXPECT_EQ(hash_slot().key_high, 0x67u);
+    at_key(0x55 + static_cast<uint32_t>(tt.size), 0x67);
+    store_hash(tt, pos, UPPER_BOUND, 1, 0, no_move);
+    EXPECT_EQ(slot().key_high, 0x67u);
 }
