@@ -158,6 +158,30 @@ void play_game_move(Position &pos, const Move &m);
 // ---- Perft (perft.cpp): every legal move made at every depth, "raw nodes".
 uint64_t perft(Position &pos, int depth);
 
+// ---- Positions set up square by square (setup.cpp), from a FEN text or an edit session.
+struct Setup {
+    std::array<int, 64> squares;  // piece code by square, a1 = 0 .. h8 = 63; EMPTY when empty
+    int side;                     // side to move
+    std::array<bool, 4> castling; // rights as given: White king side, queen side, Black's two
+    Square ep_square;             // square passed over by a double step, 0 when none
+    int fifty;                    // plies since the last capture or pawn move
+    int move_number;              // the FEN's move number, 1 when none is given
+};
+enum : int {
+    SETUP_OK = 0,
+    SETUP_SYNTAX = 1,      // not a FEN
+    SETUP_ROYAL_COUNT = 2, // not exactly one royal piece a side
+    SETUP_PAWN_RANK = 3,   // a pawn on the first or last rank
+    SETUP_CHECK = 4,       // the side not to move stands in check
+    SETUP_TOO_MANY = 5     // more pieces than the piece list holds
+};
+int piece_of_letter(char c); // FEN letters, N or M for the one-step piece; EMPTY for any other
+void clear_setup(Setup &s);  // an empty board, White to move, every castling right
+int parse_fen(const char *fen, Setup &s);          // SETUP_OK or SETUP_SYNTAX
+int setup_position(Position &pos, const Setup &s); // SETUP_OK, or why not; pos is unchanged then
+const char *setup_error_text(int error);
+void write_fen(const Position &pos, char *out, int move_number); // out holds at least 100 bytes
+
 // ---- Coordinate notation (notation.cpp).
 void move_to_coord(char *out, Move m); // out holds at least 6 bytes
 int parse_coord_move(Position &pos, const char *text, Move *out); // the position is left as found

@@ -2,6 +2,7 @@
 // that file from PGN.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -53,6 +54,10 @@ struct Book {
 Move book_move(Book &book, Position &pos, int *error);
 // The count stored for the key, 0 when it is not in the book, or BOOK_BAD_COUNT.
 int book_probe(std::FILE *book, HashKey key);
+constexpr int BOOK_NO_FILE = -2; // the book file cannot be opened
+// The book's count for the position after each legal move (0 for a move not in the book,
+// nor for an illegal one): 0, BOOK_BAD_COUNT or BOOK_NO_FILE. The position is left as found.
+int book_counts(const Book &book, Position &pos, MoveList &list, std::array<int, MAX_MOVES> &count);
 
 // ---- Book creation (book_make.cpp).
 // The ways a book build can fail; the caller names them to the user.

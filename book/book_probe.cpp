@@ -76,36 +76,47 @@ int book_probe(std::FILE *book, HashKey k) {
     return 0;
 }
 
-Move book_move(Book &b, Position &pos, int *error) {
-    *error = 0;
-    // 1. Only young games, and only while the book file can be found.
-    if (pos.history_count > BOOK_MAX_PLY || !b.enabled) return no_move;
+int book_counts(const Book &b, Position &pos, MoveList &list, std::array<int, MAX_MOVES> &count) {
     // Only a regular file is a book: a directory, a pipe nobody writes to (whose open would
     // block) or a device is no book file.
     struct stat info;
     std::FILE *book = nullptr;
     if (stat(b.path, &info) == 0 && S_ISREG(info.st_mode)) book = std::fopen(b.path, "rb");
-    if (!book) {
-        b.enabled = 0;
-        return no_move;
+    if (!book) return BOOK_NO_FILE;
+    list.count = 0;
+    gen_moves(pos, list);
+    count.fill(0);
+    Undo undo;
+    for (int i = 0; i < list.count; i++) {
+        if (try_move(pos, list, i, undo)) count[i] = book_probe(book, pos.key);
+        take_back(pos, list, i, undo);
+        if (count[i] == BOOK_BAD_COUNT) {
+            std::fclose(book);
+            return BOOK_BAD_COUNT;
+        }
     }
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::fclose(book);
+    return 0;
+}
+
+Move book_move(Book &b, Position &pos, int *error) {
+    *error = 0;
+    // 1. Only young games, and only while the book file can be found.
+    if (pos.history_count > BOOK_MAX_PLY || !b.enabled) return no_move;
 
     // 2. Every legal move is weighted by how often its position occurred in the games.
     MoveList list;
-    list.count = 0;
-    gen_moves(pos, list);
-    std::array<int, MAX_MOVES> weight{};
-    Undo undo;
-    for (int i = 0; i < list.count; i++) {
-        if (try_move(pos, list, i, undo)) weight[i] = book_probe(book, pos.key);
-        take_back(pos, list, i, undo);
-        if (weight[i] == BOOK_BAD_COUNT) {
-            std::fclose(book);
-            *error = BOOK_BAD_COUNT;
-            return no_move;
-        }
+    std::array<int, MAX_MOVES> weight;
+    const int status = book_counts(b, pos, list, weight);
+    if (status == BOOK_NO_FILE) {
+        b.enabled = 0;
+        return no_move;
     }
+    if (status == BOOK_BAD_COUNT) {
+        *error = BOOK_BAD_COUNT;
+        return no_move;
+    }
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     // 3. A random addition below the top weight plus 15 lets rarer continuations win at times.
     int max = 0;
@@ -123,7 +134,6 @@ Move book_move(Book &b, Position &pos, int *error) {
             choice = list.moves[i];
         }
     }
-    std::fclose(book);
 
     // 5. The choice must read back as a legal move of this position.
     char text[8];

@@ -16,6 +16,10 @@ int clamp_centiseconds(double t) {
     return static_cast<int>(t);
 }
 
+// Centiseconds kept back on the real clock for what the interface and the process take
+// around the search (reading the clock, sending the move, the pipe).
+constexpr double LAG_MARGIN = 30.0;
+
 } // namespace
 
 TimeAllotment allocate_time(const TimeControl &tc, int time_bank, bool protocol) {
@@ -56,6 +60,16 @@ TimeAllotment allocate_time(const TimeControl &tc, int time_bank, bool protocol)
         else if (tl - t - 2.0 * inc / 3.0 > 100.0) t += 2.0 * inc / 3.0;
     }
     return {clamp_centiseconds(t), time_bank};
+}
+
+int clock_limit(const TimeControl &tc, int moves_left) {
+    const double left = static_cast<double>(tc.time_left);
+    const double usable = left - (LAG_MARGIN + left / 50.0);
+    if (usable <= 1.0) return 1;
+    if (tc.moves_to_tc == 0) return clamp_centiseconds(usable / 2.0);
+    // Three times the even share: even spent on every move, the clock lasts the period.
+    const double share = usable / static_cast<double>(moves_left < 1 ? 1 : moves_left);
+    return clamp_centiseconds(std::max(1.0, std::min(3.0 * share, usable)));
 }
 
 int bank_after_move(int time_bank, int time_for_move, long increment, int elapsed) {

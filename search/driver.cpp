@@ -23,15 +23,23 @@ Move think(SearchState &s, SearchLimits &limits) {
     s.qnodes = 0;
     s.verdict = 0;
     s.pos.ply = 0;
-    if (limits.timed) {
+    const bool allotted = limits.timed && limits.move_time <= 0;
+    if (allotted) {
         const TimeAllotment a = allocate_time(limits.clock, limits.time_bank, limits.protocol);
         s.time_for_move = a.time_for_move;
         limits.time_bank = a.time_bank;
+        s.clock_left = limits.clock.time_left;
+    } else if (limits.timed) {
+        // A fixed time per move is a limit: no extension beyond it.
+        s.time_for_move = limits.move_time;
+        s.may_extend_time = 0;
         s.clock_left = limits.clock.time_left;
     } else {
         s.time_for_move = INT32_MAX / 4;
         s.clock_left = INT32_MAX;
     }
+    s.time_cap = limits.timed && limits.clock_cap > 0 ? limits.clock_cap : INT32_MAX;
+    if (s.time_for_move > s.time_cap) s.time_for_move = s.time_cap;
     clear_search_tables(s);
 
     // 2. Iterative deepening; the first three depths are searched whatever the clock says.
@@ -57,7 +65,7 @@ Move think(SearchState &s, SearchLimits &limits) {
     if (s.iteration_depth > limits.depth) s.iteration_depth = limits.depth;
 
     // 3. Under a conventional control, what this move did not use goes to the bank.
-    if (limits.timed && limits.clock.moves_to_tc != 0)
+    if (allotted && limits.clock.moves_to_tc != 0)
         limits.time_bank = bank_after_move(limits.time_bank, s.time_for_move, limits.clock.increment, elapsed_time(s));
     return best;
 }

@@ -91,6 +91,10 @@ struct TimeAllotment {
 TimeAllotment allocate_time(const TimeControl &tc, int time_bank, bool protocol);
 // Under a conventional control, what a move did not use of its allotment goes to the bank.
 int bank_after_move(int time_bank, int time_for_move, long increment, int elapsed);
+// The most one move may take of a real clock, its one extension included: the clock less a
+// margin for the interface's lag, shared over the moves left in the period under a conventional
+// control (moves_left), at most half of it under an incremental or sudden-death control.
+int clock_limit(const TimeControl &tc, int moves_left);
 
 // ---- What the search needs from its caller while it runs.
 struct SearchState;
@@ -111,6 +115,8 @@ struct SearchLimits {
     bool protocol = false; // under the xboard protocol
     TimeControl clock;     // the clock as the interface reported it
     int time_bank = 0;     // in: the game's bank; out: what this move left in it
+    int move_time = 0;     // a fixed time for this move, never more; 0: the allotment decides
+    int clock_cap = 0;     // the most the real clock can pay for this move; 0: no limit
 };
 
 // ---- Everything one search reads and writes, owned by its caller. Two of them can search at
@@ -125,6 +131,7 @@ struct SearchState {
     WallTime start{};             // when the search began
     int time_for_move = 0;        // allotment; the time check may double it once
     int may_extend_time = 0;      // the one extension of this move is still available
+    int time_cap = INT32_MAX;     // the allotment and its extension never pass this
     long clock_left = 0;          // the engine's clock, for the extension's limit
     int stop = 0;                 // set by the time check; every level unwinds
     int root_score = 0;           // best root score of the iteration in progress

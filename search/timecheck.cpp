@@ -11,11 +11,11 @@ void check_time(SearchState &s) {
             return;
         }
         s.may_extend_time = 0;
-        if (5LL * s.time_for_move >= s.clock_left) {
+        if (5LL * s.time_for_move >= s.clock_left || s.time_for_move >= s.time_cap) {
             s.stop = 1;
             return;
         }
-        s.time_for_move *= 2;
+        s.time_for_move = 2LL * s.time_for_move > s.time_cap ? s.time_cap : 2 * s.time_for_move;
     }
     // The caller says whether a line waits; at the prompt none ever does during a search.
     if (s.report && s.report->input_waiting()) s.stop = 1;

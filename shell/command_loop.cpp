@@ -15,13 +15,17 @@ void print_diagram(const Engine &e) {
 }
 
 void play_typed_move(Engine &e, const Move &m) {
-    play_game_move(e.game.pos, m);
+    play_move(e, m);
     if (e.session.show_diagram) print_diagram(e);
 }
 
 } // namespace
 
 void handle_line(Engine &e, char *line) {
+    if (e.session.edit.active) {
+        edit_line(e, line);
+        return;
+    }
     const Move san = parse_san_move(e.game.pos, line);
     if (san.from != 0) {
         play_typed_move(e, san);
@@ -39,8 +43,10 @@ void handle_line(Engine &e, char *line) {
             std::printf("Illegal move: %s\n", line);
         return;
     }
+    char typed[LINE_SIZE];
+    std::snprintf(typed, sizeof typed, "%s", line);
     lower_in_place(line);
-    if (!run_command(e, line) && !e.session.xboard_mode) std::printf("Illegal move: %s\n", line);
+    if (!run_command(e, line, typed) && !e.session.xboard_mode) std::printf("Illegal move: %s\n", line);
 }
 
 int command_loop(Engine &e) {
@@ -53,7 +59,7 @@ int command_loop(Engine &e) {
             std::printf("Movra> ");
         }
         // The end of the input ends the program as "quit" does.
-        if (!read_input_line(line, stdin)) return 0;
+        if (!next_input_line(e.input, line)) return 0;
         handle_line(e, line);
         if (e.exit_code >= 0) return e.exit_code;
     }

@@ -34,6 +34,8 @@ void cmd_new(Engine &e, const char *) {
     new_game(e);
     clear_hash_table(e.table);
     engine_plays_black(e.game);
+    e.game.move_time = 0;
+    e.game.depth_limit = 0;
 }
 
 void cmd_xboard(Engine &e, const char *) {
@@ -108,6 +110,7 @@ void cmd_go(Engine &e, const char *) {
 
 void cmd_time(Engine &e, const char *arg) {
     read_long(arg, &e.game.clock.time_left, nullptr);
+    if (e.session.xboard_mode) e.game.clock_known = true;
 }
 
 void cmd_otim(Engine &e, const char *arg) {
@@ -133,12 +136,71 @@ void cmd_level(Engine &e, const char *arg) {
     c.increment = inc;
     c.time_left = c.base_time;
     c.opp_time = c.base_time;
+    e.game.move_time = 0; // a time control replaces a time per move
+    if (e.session.xboard_mode) e.game.clock_known = true;
 }
 
 void cmd_result(Engine &e, const char *) {
     announce_game_end();
     new_game(e);
     engine_plays_black(e.game);
+}
+
+// ---- Whole sessions.
+void cmd_undo(Engine &e, const char *) {
+    take_back_moves(e, 1);
+}
+
+void cmd_remove(Engine &e, const char *) {
+    take_back_moves(e, 2);
+}
+
+// The edit session starts from the board as it is, with its side to move.
+void cmd_edit(Engine &e, const char *) {
+    EditSession &edit = e.session.edit;
+    clear_setup(edit.setup);
+    for (int i = 0; i < 64; i++) edit.setup.squares[i] = e.game.pos.board[make_square(i % 8, i / 8)];
+    edit.setup.side = e.game.pos.side;
+    edit.colour = WHITE;
+    edit.active = true;
+}
+
+void cmd_setboard(Engine &e, const char *arg) {
+    Setup s;
+    int error = parse_fen(arg, s);
+    if (error == SETUP_OK) error = set_up_game(e, s);
+    if (error != SETUP_OK) report_setup_error(e, error);
+}
+
+void cmd_fen(Engine &e, const char *) {
+    char text[128];
+    write_fen(e.game.pos, text, move_number(e.game));
+    std::printf("%s\n", text);
+}
+
+// "st N": N seconds a move, decimals allowed; 0 or less takes the limit away.
+void cmd_st(Engine &e, const char *arg) {
+    long centis = 0;
+    if (!read_centiseconds(arg, &centis, nullptr)) return;
+    e.game.move_time = centis > 0 ? clamp_to_int(centis) : 0;
+}
+
+void cmd_sd(Engine &e, const char *arg) {
+    long depth = 0;
+    if (!read_long(arg, &depth, nullptr)) return;
+    e.game.depth_limit = depth <= 0 ? 0 : depth > MAX_DEPTH ? MAX_DEPTH : static_cast<int>(depth);
+}
+
+void cmd_draw(Engine &e, const char *) {
+    if (accepts_draw(e)) std::printf("offer draw\n");
+}
+
+void cmd_hint(Engine &e, const char *) {
+    print_hint(e);
+}
+
+void cmd_bk(Engine &e, const char *) {
+    print_book_moves(e);
 }
 
 void cmd_help(Engine &, const char *) {
@@ -162,39 +224,62 @@ void cmd_help(Engine &, const char *) {
     std::printf("\n%s\n\n", RULE);
 }
 
+// How a line matches a command's word.
+enum Match : uint8_t {
+    WHOLE,  // the whole line is the word
+    PREFIX, // the line starts with the word; an argument may follow after one character
+    WORD,   // the word alone, or followed by a blank and an argument
+};
+
 struct Command {
     std::string_view word;
-    bool prefix; // only the word is compared; an argument may follow after one blank
+    Match match;
     void (*run)(Engine &e, const char *arg);
+    bool keeps_case = false; // the argument as typed, not lower-cased (a FEN)
 };
 
 // The compiler counts the commands: a table can hold no empty entry that would match an empty line.
 constexpr Command commands[] = {
-    {"quit", false, cmd_quit},        {"exit", false, cmd_quit},
-    {"diagram", false, cmd_diagram},  {"d", false, cmd_diagram},
-    {"perft", true, cmd_perft},       {"new", false, cmd_new},
-    {"xboard", false, cmd_xboard},    {"nodes", false, cmd_nodes},
-    {"nps", false, cmd_nps},          {"post", false, cmd_post},
-    {"nopost", false, cmd_nopost},    {"random", false, cmd_nothing},
-    {"protover", true, cmd_protover}, {"variant", true, cmd_variant},
-    {"ping", true, cmd_ping},         {"hard", false, cmd_nothing},
-    {"easy", false, cmd_nothing},     {"?", false, cmd_nothing},
-    {"white", false, cmd_white},      {"black", false, cmd_black},
-    {"force", false, cmd_force},      {"go", false, cmd_go},
-    {"time", true, cmd_time},         {"otim", true, cmd_otim},
-    {"level", true, cmd_level},       {"result", true, cmd_result},
-    {"help", false, cmd_help},
+    {"quit", WHOLE, cmd_quit},        {"exit", WHOLE, cmd_quit},
+    {"diagram", WHOLE, cmd_diagram},  {"d", WHOLE, cmd_diagram},
+    {"perft", PREFIX, cmd_perft},     {"new", WHOLE, cmd_new},
+    {"xboard", WHOLE, cmd_xboard},    {"nodes", WHOLE, cmd_nodes},
+    {"nps", WHOLE, cmd_nps},          {"post", WHOLE, cmd_post},
+    {"nopost", WHOLE, cmd_nopost},    {"random", WHOLE, cmd_nothing},
+    {"protover", PREFIX, cmd_protover}, {"variant", PREFIX, cmd_variant},
+    {"ping", PREFIX, cmd_ping},       {"hard", WHOLE, cmd_nothing},
+    {"easy", WHOLE, cmd_nothing},     {"?", WHOLE, cmd_nothing},
+    {"white", WHOLE, cmd_white},      {"black", WHOLE, cmd_black},
+    {"force", WHOLE, cmd_force},      {"go", WHOLE, cmd_go},
+    {"time", PREFIX, cmd_time},       {"otim", PREFIX, cmd_otim},
+    {"level", PREFIX, cmd_level},     {"result", PREFIX, cmd_result},
+    {"help", WHOLE, cmd_help},
+    // Whole sessions: take-backs, set-up positions, fixed time and depth, draw offers, hint, book.
+    {"undo", WHOLE, cmd_undo},        {"remove", WHOLE, cmd_remove},
+    {"edit", WHOLE, cmd_edit},        {"setboard", WORD, cmd_setboard, true},
+    {"fen", WHOLE, cmd_fen},          {"st", WORD, cmd_st},
+    {"sd", WORD, cmd_sd},             {"draw", WHOLE, cmd_draw},
+    {"hint", WHOLE, cmd_hint},        {"bk", WHOLE, cmd_bk},
 };
+
+bool matches(const Command &c, std::string_view text) {
+    switch (c.match) {
+    case WHOLE: return text == c.word;
+    case PREFIX: return text.substr(0, c.word.size()) == c.word;
+    default: return text == c.word || (text.size() > c.word.size() && text.substr(0, c.word.size()) == c.word &&
+                                       text[c.word.size()] == ' ');
+    }
+}
 
 } // namespace
 
-int run_command(Engine &e, const char *line) {
+int run_command(Engine &e, const char *line, const char *typed) {
     const std::string_view text = line;
     for (const Command &c : commands) {
-        const bool match = c.prefix ? text.substr(0, c.word.size()) == c.word : text == c.word;
-        if (!match) continue;
+        if (!matches(c, text)) continue;
         // The argument starts after the word and one blank; a bare word has none.
-        const char *arg = text.size() > c.word.size() ? line + c.word.size() + 1 : "";
+        const char *source = c.keeps_case && typed ? typed : line;
+        const char *arg = text.size() > c.word.size() ? source + c.word.size() + 1 : "";
         c.run(e, arg);
         return 1;
     }

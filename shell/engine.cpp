@@ -1,5 +1,7 @@
 // The engine record: a fresh one, a new game, and the search's reports to the shell.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "shell/shell.h"
 
@@ -17,6 +19,12 @@ std::unique_ptr<Engine> new_engine() {
 void new_game(Engine &e) {
     Game &g = e.game;
     init_game(g.pos);
+    g.start = g.pos;
+    g.start_ply = 0;
+    g.moves.clear();
+    g.results.clear();
+    g.score_known = false;
+    g.expected_reply = no_move;
     g.game_result = 0;
     e.session.post_output = 1;
     g.clock.moves_to_tc = 30;
@@ -29,4 +37,58 @@ void ShellReport::thinking(const SearchState &s, int score) {
     if (engine->session.post_output) print_thinking(s, engine->session.xboard_mode, score);
 }
 
-bool ShellReport::input_waiting() { return engine->session.xboard_mode && input_pending(); }
+void ShellReport::iteration_done(const SearchState &s, Move) {
+    expected_reply = s.pv_length[1] > 2 ? s.pv[1][2] : no_move;
+}
+
+namespace {
+
+// Lines that the engine answers while it searches, without ending the search.
+constexpr const char *answered_during_search[] = {"draw", "time", "otim", "hint", "post", "nopost", "computer",
+                                                  "name", "rating", "ics", "accepted", "rejected"};
+
+bool first_word_is(const char *line, const char *word) {
+    size_t n = std::strlen(word);
+    if (std::strncmp(line, word, n) != 0) return false;
+    return line[n] == '\0' || line[n] == ' ';
+}
+
+// Handles a line that arrived during the search, when it need not end the search; false for
+// the lines that do end it (moves, "?", "new", "quit", "force", "undo", ... and any other).
+bool answer_during_search(Engine &e, const std::string &text) {
+    char line[LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", text.c_str());
+    char lower[LINE_SIZE];
+    std::snprintf(lower, sizeof lower, "%s", line);
+    lower_in_place(lower);
+    // "ping" is answered once the move has been sent, as the protocol asks.
+    if (first_word_is(lower, "ping")) {
+        long n = 0;
+        read_long(lower + 4, &n, nullptr);
+        e.session.pending_pings.push_back(clamp_to_int(n));
+        return true;
+    }
+    for (const char *word : answered_during_search) {
+        if (!first_word_is(lower, word)) continue;
+        handle_line(e, line);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Under the protocol the lines that arrived are read: those that can be answered at once are,
+// the first one that cannot stays in the queue for the command loop and stops the search, as
+// does the end of the input. At the prompt lines typed during a search wait until it is over.
+bool ShellReport::input_waiting() {
+    Engine &e = *engine;
+    if (!e.session.xboard_mode) return false;
+    read_available(e.input);
+    while (!e.input.lines.empty()) {
+        const std::string line = e.input.lines.front();
+        if (!answer_during_search(e, line)) return true;
+        e.input.lines.pop_front();
+    }
+    return e.input.ended;
+}

@@ -1,4 +1,5 @@
 // The engine's turn: search, play the move, check the draws it leaves, print it and the result.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -57,6 +58,30 @@ void protocol_move_text(char *out, Move m) {
 
 namespace {
 
+// The limits of the engine's search: the clock and its control, "st" and "sd", and under the
+// protocol, where the clock is real, what it can pay.
+SearchLimits turn_limits(const Engine &e) {
+    const Game &g = e.game;
+    SearchLimits limits;
+    limits.timed = true;
+    limits.protocol = e.session.xboard_mode != 0;
+    limits.clock = g.clock;
+    limits.time_bank = g.time_bank;
+    if (g.depth_limit > 0) limits.depth = g.depth_limit;
+    if (g.move_time > 0) {
+        // A little below the limit: the interface counts the time the move takes to reach it.
+        const int margin = std::max(15, g.move_time / 10);
+        limits.move_time = std::max(1, g.move_time - margin);
+    }
+    if (limits.protocol && g.clock_known) {
+        const long period = g.clock.moves_to_tc;
+        int moves_left = 1;
+        if (period > 0) moves_left = static_cast<int>(period - moves_made_by_side(g) % period);
+        limits.clock_cap = clock_limit(g.clock, moves_left);
+    }
+    return limits;
+}
+
 // The move the engine plays: the book's, or the search's. The search works on its own copy of
 // the game position and gives back its verdict with the move.
 Move choose_move(Engine &e) {
@@ -77,20 +102,27 @@ Move choose_move(Engine &e) {
     }
     s.pos = g.pos;
     s.verdict = g.game_result;
-    SearchLimits limits;
-    limits.timed = true;
-    limits.protocol = e.session.xboard_mode != 0;
-    limits.clock = g.clock;
-    limits.time_bank = g.time_bank;
+    SearchLimits limits = turn_limits(e);
+    e.report.expected_reply = no_move;
+    e.session.searching = true;
     const Move m = think(s, limits);
+    e.session.searching = false;
     g.time_bank = limits.time_bank;
     g.game_result = s.verdict;
+    if (m.from != 0) {
+        g.last_score = s.last_root_score;
+        g.score_known = true;
+    }
+    g.expected_reply = e.report.expected_reply;
     return m;
 }
 
-} // namespace
+void answer_pings(Engine &e) {
+    for (int n : e.session.pending_pings) std::printf("pong %d\n", n);
+    e.session.pending_pings.clear();
+}
 
-void engine_turn(Engine &e) {
+void play_turn(Engine &e) {
     Game &g = e.game;
     e.search_clock_start = process_millis();
     const Move m = choose_move(e);
@@ -109,7 +141,7 @@ void engine_turn(Engine &e) {
 
     char text[8];
     move_to_coord(text, m);
-    play_game_move(g.pos, m);
+    play_move(e, m);
     if (third_repetition(g.pos))
         g.game_result = RESULT_REPETITION;
     else if (g.pos.fifty > FIFTY_LIMIT)
@@ -123,4 +155,11 @@ void engine_turn(Engine &e) {
         std::printf("\n%s\n", text);
     }
     if (g.game_result != 0) print_result_line(g.game_result);
+}
+
+} // namespace
+
+void engine_turn(Engine &e) {
+    play_turn(e);
+    answer_pings(e);
 }

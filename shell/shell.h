@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "book/book.h"
@@ -19,7 +22,39 @@ struct Game {
     int game_result = 0;   // 0 on, 1 stalemate, 2 Black mates, 3 White mates, 4 fifty, 5 repetition
     int computer_side = BLACK; // the side the engine plays
     int force_mode = 0;    // on: moves are only played, the engine never answers
+    bool clock_known = false;  // "level" or "time" gave the clock under the protocol: it is real
+    int move_time = 0;     // "st": centiseconds per move, never more; 0 when none
+    int depth_limit = 0;   // "sd": deepest iteration; 0 when none
+
+    // What take-backs replay: the position the moves start from and the moves since.
+    Position start;                // the start of the game, or the position set up
+    int start_ply = 0;             // plies before start: 2 * (move number - 1), one more for Black
+    std::vector<Move> moves;       // the moves played from start
+    std::vector<int> results;      // game_result before each of them
+
+    // What the engine's last search said.
+    int last_score = 0;            // its score, from the engine's side
+    bool score_known = false;      // a search of this game gave last_score
+    Move expected_reply = no_move; // the reply its line expected
 };
+
+// ---- An edit session: the position placed piece by piece between "edit" and ".".
+struct EditSession {
+    bool active = false; // lines are pieces and edit commands until "."
+    int colour = WHITE;  // the colour of the pieces placed
+    Setup setup;         // the position so far
+};
+
+// ---- Standard input, read ahead: during a search the lines that arrive are read and either
+// handled at once or kept for the command loop.
+struct InputQueue {
+    int fd = 0;                    // the descriptor read
+    std::string partial;           // bytes after the last line end
+    std::deque<std::string> lines; // complete lines not yet handled
+    bool ended = false;            // the input has ended or broken
+};
+bool read_available(InputQueue &q);   // reads what is there without waiting; false when nothing came
+bool next_input_line(InputQueue &q, char *buffer); // waits for a line; false once the input is over
 
 // ---- The session's settings.
 struct Session {
@@ -27,6 +62,9 @@ struct Session {
     int post_output = 1;  // thinking output; every new game turns it on
     int show_diagram = 1; // diagram after moves typed and before prompts
     int perft_depth = 4;  // depth of a bare "perft"
+    EditSession edit;     // an edit session in progress
+    bool searching = false;        // the engine's own search is running
+    std::vector<int> pending_pings; // "ping" numbers to answer once the engine has moved
 };
 
 // ---- What the search reports to the shell: thinking lines, and whether the interface has sent
@@ -34,8 +72,10 @@ struct Session {
 struct Engine;
 struct ShellReport : SearchReport {
     Engine *engine = nullptr;
+    Move expected_reply = no_move; // the reply the last accepted iteration's line expects
     void thinking(const SearchState &s, int score) override;
     bool input_waiting() override;
+    void iteration_done(const SearchState &s, Move best) override;
 };
 
 // ---- The engine record: everything one engine process works on.
@@ -45,6 +85,7 @@ struct Engine {
     TranspositionTable table;           // shared by every search
     std::unique_ptr<SearchState> search; // the search's state; its figures outlive the search
     ShellReport report;                 // the search's way back to the shell
+    InputQueue input;                   // standard input, read ahead during searches
     Book book;
     int32_t hash_size = 0;              // -hash value in half megabytes; 0 = the table's default
     long search_clock_start = 0;        // process milliseconds just before the last search
@@ -55,6 +96,15 @@ struct Engine {
 // A fresh record with its search state; the table is allocated by start-up (or a test).
 std::unique_ptr<Engine> new_engine();
 void new_game(Engine &e); // the start position and the per-game settings
+
+// ---- The game's moves (game.cpp).
+void play_move(Engine &e, const Move &m);  // plays it and keeps it for take-backs
+bool take_back_moves(Engine &e, int count); // false, and nothing changes, when fewer were played
+int set_up_game(Engine &e, const Setup &s); // SETUP_OK or why not; the old position stays then
+void report_setup_error(const Engine &e, int error);
+void edit_line(Engine &e, const char *line); // one line of an edit session
+int move_number(const Game &g);             // the number of the move the side to move makes
+int moves_made_by_side(const Game &g);      // moves the side to move has made in the game
 
 // ---- Start-up and shutdown (startup.cpp).
 constexpr const char *ENGINE_VERSION = "1.4.4 RV"; // banner and feature line
@@ -72,7 +122,8 @@ void handle_line(Engine &e, char *line);              // one line: SAN, coordina
 int read_input_line(char *buffer, std::FILE *stream); // 0 when the stream ended before any character
 int is_move_text(const char *line);
 void lower_in_place(char *text);
-int run_command(Engine &e, const char *line); // the lower-cased line; 0 when no command matches
+// The lower-cased line, and the line as typed; 0 when no command matches.
+int run_command(Engine &e, const char *line, const char *typed = nullptr);
 int input_pending();                          // a zero-timeout poll of standard input
 
 // ---- Numbers of commands and arguments (numbers.cpp); the readers saturate, never wrap.
@@ -90,3 +141,8 @@ void engine_turn(Engine &e);                                 // book or search, 
 void print_result_line(int code);                            // the line of a game_result code
 void protocol_move_text(char *out, Move m);                  // coordinates, one-step promotion as m
 void print_thinking(const SearchState &s, int xboard_mode, int score); // one thinking line
+
+// ---- Answers about the game (answers.cpp).
+bool accepts_draw(const Engine &e);  // the engine's own score says the game is level
+void print_hint(Engine &e);          // "Hint: <move>", the reply the last line expected
+void print_book_moves(Engine &e);    // the book's moves of the position, as "bk" shows them

@@ -129,26 +129,42 @@ TEST_F(ShellReportTest, ThinkingPrintsOnlyWhilePosting) {
     }
 }
 
-// A line waiting on standard input stops the engine's search under the protocol only; at the
+// Under the protocol the lines that arrive during the search are read: the clock and the other
+// lines that need no new search are answered at once, "ping" waits for the move, and a move (or
+// any line that changes the game) stops the search and stays for the command loop. At the
 // prompt, lines typed during a search wait until the engine has moved.
-TEST_F(ShellReportTest, WaitingInputStopsOnlyUnderTheProtocol) {
+TEST_F(ShellReportTest, LinesDuringTheSearch) {
     PipedInput input;
     SearchState &s = *e.search;
     s.time_for_move = 100000;
     started_ago(s, 0);
-    EXPECT_EQ(input_pending(), 0);
     e.session.xboard_mode = 1;
     check_time(s);
     EXPECT_EQ(s.stop, 0);
 
     input.send("time 1000\n");
-    EXPECT_GT(input_pending(), 0);
     e.session.xboard_mode = 0;
     check_time(s);
     EXPECT_EQ(s.stop, 0);
+    EXPECT_EQ(game.clock.time_left, 0) << "read at the prompt";
+
     e.session.xboard_mode = 1;
     check_time(s);
+    EXPECT_EQ(s.stop, 0);
+    EXPECT_EQ(game.clock.time_left, 1000);
+
+    input.send("ping 3\notim 500\n");
+    check_time(s);
+    EXPECT_EQ(s.stop, 0);
+    EXPECT_EQ(e.session.pending_pings, std::vector<int>{3});
+    EXPECT_EQ(game.clock.opp_time, 500);
+
+    input.send("e2e4\nping 4\n");
+    check_time(s);
     EXPECT_EQ(s.stop, 1);
+    ASSERT_EQ(e.input.lines.size(), 2u);
+    EXPECT_EQ(e.input.lines.front(), "e2e4");
+    EXPECT_EQ(pos.history_count, 0) << "the move waits for the loop";
 }
 
 TEST_F(ShellReportTest, EndedInputCountsAsWaiting) {
