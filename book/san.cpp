@@ -18,7 +18,8 @@ inline int file_num(unsigned char c) { return c - 'a' + 1; }
 inline int rank_num(unsigned char c) { return c - '0'; }
 
 // White's code of a leading piece letter, 0 when the letter names no piece. A lower-case b is
-// the b-file; M is how xboard and fairy-stockfish write the one-step piece of this variant.
+// the b-file; M (or m, as k is read for K) is how xboard and fairy-stockfish write the one-step
+// piece of this variant.
 int white_piece_of_letter(unsigned char c) {
     switch (c) {
     case 'K':
@@ -29,7 +30,8 @@ int white_piece_of_letter(unsigned char c) {
     case 'r': return WROOK;
     case 'N':
     case 'n':
-    case 'M': return WKNIGHT;
+    case 'M':
+    case 'm': return WKNIGHT;
     case 'B': return WBISHOP;
     default: return 0;
     }

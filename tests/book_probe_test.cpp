@@ -240,3 +240,28 @@ TEST_F(BookProbeTest, RandomBytesNeverCrash) {
 }
 
 } // namespace
+
+// The walk over one book index stops at the first entry of another index, on either side. A
+// key that stands beyond such an entry is outside its index's run (no book the builder writes
+// has one), and the lookup must not find it there: here the position after e2e4 sits beyond an
+// entry of another index, behind one that shares its own index, and e2e4 is no book move.
+TEST_F(BookProbeTest, WalkStopsAtTheFirstEntryOfAnotherIndex) {
+    const HashKey k = key_after("e2e4");
+    const uint32_t t = k.low & BOOK_MASK;
+    ASSERT_TRUE(t > 0 && t < BOOK_MASK);
+    const BookEntry same_index{k.low, k.high ^ 1u, 50, 0}; // index t, another position
+    const BookEntry after{(k.low & ~BOOK_MASK) | (t + 1), 3, 50, 0};
+    const BookEntry before{(k.low & ~BOOK_MASK) | (t - 1), 3, 50, 0};
+    const std::vector<std::vector<BookEntry>> books = {
+        {same_index, after, entry_of(k, 900)},  // beyond the run, to the right
+        {entry_of(k, 900), before, same_index}, // and to the left
+    };
+    for (const auto &entries : books) {
+        write_entries(entries);
+        std::FILE *f = std::fopen("movra.obk", "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(book_probe(f, k), 0);
+        std::fclose(f);
+        EXPECT_EQ(book_choice(), "");
+    }
+}

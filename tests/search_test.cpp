@@ -121,6 +121,17 @@ TEST_F(SearchTest, FiftyMoveRuleInsideTheSearch) {
     EXPECT_EQ(search(s, 5000, 5001, 1, 0), 5000); // fail-hard without the rule
 }
 
+// A node whose own count stands at exactly 100 is no draw yet: a queen up with 99 reversible
+// plies behind it, every quiet move of White reaches such a node, and the search still sees the
+// queen there instead of a draw.
+TEST_F(SearchTest, HundredPliesAreNoDrawYet) {
+    set_up("4k3/8/8/8/8/8/8/3QK3 w - -");
+    pos.fifty = 99;
+    deepen(2);
+    EXPECT_GT(s.root_score, 500);
+    EXPECT_EQ(s.verdict, 0);
+}
+
 TEST_F(SearchTest, RepetitionDraws) {
     // The rooks shuffle back: after four plies the start position is on the board a second time,
     // after eight a third time.
