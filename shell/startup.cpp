@@ -6,6 +6,8 @@
 #include <string_view>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "shell/shell.h"
 
 namespace {
@@ -50,6 +52,29 @@ int book_option(int argc, char **argv, int i) {
     return build_book(pgn_file, static_cast<int>(max_ply));
 }
 
+// -book FILE: the book is that file. It must be a regular file whose size is exactly its entry
+// count (the last four bytes) times the entry size, plus those four bytes.
+int book_file_option(Engine &e, const char *path) {
+    struct stat info;
+    std::FILE *f = nullptr;
+    if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "Couldn't open book file %s!\n", path);
+        return 1;
+    }
+    unsigned char b[4] = {0, 0, 0, 0};
+    const bool counted = info.st_size >= 4 && std::fseek(f, -4, SEEK_END) == 0 && std::fread(b, 1, 4, f) == 4;
+    std::fclose(f);
+    const uint64_t count = static_cast<uint64_t>(b[0]) | static_cast<uint64_t>(b[1]) << 8 |
+                           static_cast<uint64_t>(b[2]) << 16 | static_cast<uint64_t>(b[3]) << 24;
+    if (!counted || count == 0 || static_cast<uint64_t>(info.st_size) != count * BOOK_ENTRY_BYTES + 4) {
+        std::fprintf(stderr, "File %s is not a book!\n", path);
+        return 1;
+    }
+    e.book.path = path;
+    return -1;
+}
+
 } // namespace
 
 int parse_command_line(Engine &e, int argc, char **argv) {
@@ -63,6 +88,10 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             e.hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
+        } else if (option == "-book") {
+            if (i + 1 >= argc) return fail("You must specify a book file: movra -book <file>\n");
+            const int done = book_file_option(e, argv[++i]);
+            if (done >= 0) return done;
         } else {
             std::fprintf(stderr, "\nUnrecognized command line argument: %s\n\n", argv[i]);
         }

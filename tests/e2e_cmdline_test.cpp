@@ -56,6 +56,40 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
     }
 }
 
+// -book names the book file: one that is missing, unreadable or of the wrong size ends the start
+// with code 1; a good one answers from any working directory.
+TEST(CommandLine, BookFileOption) {
+    const std::string dir = test::make_temp_dir();
+    const std::string game = "[Event \"a\"]\n1. e4 e5 *\n\n";
+    std::ofstream(dir + "/games.pgn") << game << game;
+    ASSERT_EQ(test::run_binary({"-mbook", "games.pgn", "10"}, "", dir).exit_code, 0);
+    const std::string book = dir + "/movra.obk";
+    std::ofstream(dir + "/short.obk") << "abc";
+    std::ofstream(dir + "/slack.obk", std::ios::binary) << std::ifstream(book, std::ios::binary).rdbuf() << "x";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-book"}, "You must specify a book file: movra -book <file>\n"},
+        {{"-BOOK", dir + "/none.obk"}, "Couldn't open book file " + dir + "/none.obk!\n"},
+        {{"-book", dir}, "Couldn't open book file " + dir + "!\n"},
+        {{"-book", dir + "/short.obk"}, "File " + dir + "/short.obk is not a book!\n"},
+        {{"-book", dir + "/slack.obk"}, "File " + dir + "/slack.obk is not a book!\n"},
+    };
+    for (const Case &c : cases) {
+        const test::RunResult r = test::run_binary(c.args, "quit\n");
+        EXPECT_EQ(r.err, c.err) << joined(c.args);
+        EXPECT_EQ(r.out, "") << joined(c.args);
+        EXPECT_EQ(r.exit_code, 1) << joined(c.args);
+    }
+    // From another directory, which holds no book of its own.
+    const test::RunResult r = test::run_binary({"-book", book}, "xboard\nnew\ne2e4\nquit\n", "/");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("0 0 0 0 (Book move)\nmove e7e5\n"), std::string::npos) << r.out;
+}
+
 // An unknown argument does not stop the start; a later -hash overrides an earlier one.
 TEST(CommandLine, UnknownArgumentAndHashSize) {
     const test::RunResult r = test::run_binary({"-Foo", "/HASH", "32"}, "quit\n");
