@@ -36,6 +36,16 @@ set(MOVRA_PACKAGE_VERSION ${CMAKE_MATCH_1})
 
 # ---- The engine.
 install(TARGETS movra RUNTIME DESTINATION ${MOVRA_INSTALL_GAMESDIR})
+# A stripped install (cmake --install --strip, cpack) also drops the compiler's notes, as
+# Debian's own packages do.
+if(CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MOVRA_INSTALL_GAMESDIR}/movra\")
+    endif()
+  ")
+endif()
 
 # ---- The book, where the repository has one.
 set(MOVRA_SHIPPED_BOOK ${CMAKE_SOURCE_DIR}/books/movra.obk CACHE FILEPATH "The book to install as movra.obk")
