@@ -20,6 +20,9 @@ else()
   set(MOVRA_MAN_BOOK_NOTE "No book was installed with this engine.")
 endif()
 configure_file("${MOVRA_PACKAGING_DIR}/movra.eng.in" "${MOVRA_GENERATED_DIR}/movra.eng" @ONLY)
+# The install copies the file with its time, and xboard takes a plugin file newer than a user's
+# saved settings for a new engine: so the time is that of this install.
+file(TOUCH "${MOVRA_GENERATED_DIR}/movra.eng")
 configure_file("${MOVRA_PACKAGING_DIR}/movra.6.in" "${MOVRA_GENERATED_DIR}/movra.6" @ONLY)
 
 # Manual page and changelog compressed as Debian ships them: gzip -9, without name or time stamp.
