@@ -1,7 +1,8 @@
 # Installing the engine and packaging it for Debian; included at the end of CMakeLists.txt.
 #
 #   cmake --install build [--prefix DIR]    (DESTDIR honoured; default prefix /usr/local)
-#   cpack --config build/CPackConfig.cmake  (movrakm_<version>_<arch>.deb, installing under /usr)
+#   cpack --config build/CPackConfig.cmake  (movrakm_<version>_<arch>.deb, installing under /usr;
+#                                            scripts/package builds it with Debian's build flags)
 #
 # Layout under the prefix, as Debian lays out its chess engines:
 #   games/movra                              the engine
