@@ -15,14 +15,30 @@ void clear_search_tables(SearchState &s) {
     }
 }
 
+namespace {
+
+// Nothing more to learn from a deeper search: the root is a verdict (no legal move, a draw by
+// repetition or the fifty-move rule), or the iteration has seen a mate all the way to its end.
+bool settled(const SearchState &s) {
+    if (s.root_unfinished) return false;
+    if (s.verdict == RESULT_STALEMATE || s.verdict == RESULT_FIFTY_MOVES || s.verdict == RESULT_REPETITION)
+        return true;
+    if (s.root_moves == 0) return true;
+    const int score = s.root_score < 0 ? -s.root_score : s.root_score;
+    return score > MATE_BOUND && MATE - score <= s.iteration_depth;
+}
+
+} // namespace
+
 Move think(SearchState &s, SearchLimits &limits) {
     // 1. The clock: an allotment from the time control, or none at all.
     s.start = wall_now();
     s.may_extend_time = 1;
     s.nodes = 0;
     s.qnodes = 0;
-    s.verdict = 0;
     s.pos.ply = 0;
+    s.root_moves = 0;
+    s.root_move = no_move;
     const bool allotted = limits.timed && limits.move_time <= 0;
     if (allotted) {
         const TimeAllotment a = allocate_time(limits.clock, limits.time_bank, limits.protocol);
@@ -61,6 +77,7 @@ Move think(SearchState &s, SearchLimits &limits) {
         }
         // The next iteration's killers must earn their places anew.
         for (int p = 0; p < MAX_PLY; p++) s.killer_score1[p] = s.killer_score2[p] = -MATE;
+        if (limits.until_settled && settled(s)) break;
     }
     if (s.iteration_depth > limits.depth) s.iteration_depth = limits.depth;
 

@@ -29,6 +29,7 @@ Move search_root(SearchState &s, int depth) {
     s.stop = 0;
     s.score_dropped = 0;
     s.pv_length[1] = 1;
+    s.root_move_number = 0;
 
     // 4. The table gives the root a move to try first, never a score.
     const HashEntry &entry = hash_slot(tt, pos);
@@ -61,6 +62,9 @@ Move search_root(SearchState &s, int depth) {
         prefetch_slot(tt, pos);
         legal++;
         s.nodes++;
+        s.root_move_number = legal;
+        s.root_move = list.moves[i];
+        if (legal > s.root_moves) s.root_moves = legal;
         const int score = -search(s, -MATE, -alpha, child_depth, 1);
         if (s.stop && legal == 1) s.root_unfinished = 1;
         take_back(pos, list, i, undo);

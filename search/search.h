@@ -117,6 +117,7 @@ struct SearchLimits {
     int time_bank = 0;     // in: the game's bank; out: what this move left in it
     int move_time = 0;     // a fixed time for this move, never more; 0: the allotment decides
     int clock_cap = 0;     // the most the real clock can pay for this move; 0: no limit
+    bool until_settled = false; // stop deepening once a deeper search can show nothing new
 };
 
 // ---- Everything one search reads and writes, owned by its caller. Two of them can search at
@@ -139,6 +140,9 @@ struct SearchState {
     int score_dropped = 0;        // a new best root move scored SCORE_DROP below last_root_score
     int last_root_score = 0;      // root score of the last accepted iteration, kept across moves
     int verdict = 0;              // the root's game-end verdict (RESULT_*), 0 while the game goes on
+    int root_moves = 0;           // legal moves at the root, as far as the iteration has counted
+    int root_move_number = 0;     // the root move being searched, 1 for the first
+    Move root_move = no_move;     // that move
     Move pv[MAX_PLY][MAX_PLY];    // row p: best line from the node at ply p, indexes p..
     int pv_length[MAX_PLY];       // pv_length[p] == p: empty line
     int history_scores[BOARD_SIZE][BOARD_SIZE]; // by from, target: depths at which the move raised alpha

@@ -26,6 +26,10 @@ void handle_line(Engine &e, char *line) {
         edit_line(e, line);
         return;
     }
+    if (e.session.analyzing && line[0] == '.' && line[1] == '\0') {
+        answer_dot(e);
+        return;
+    }
     const Move san = parse_san_move(e.game.pos, line);
     if (san.from != 0) {
         play_typed_move(e, san);
@@ -52,7 +56,13 @@ void handle_line(Engine &e, char *line) {
 int command_loop(Engine &e) {
     char line[LINE_SIZE] = "";
     for (;;) {
-        if (e.game.computer_side == e.game.pos.side && !e.game.force_mode) engine_turn(e);
+        if (e.session.analyzing) {
+            analyse(e);
+        } else {
+            if (e.game.computer_side == e.game.pos.side && !e.game.force_mode) engine_turn(e);
+            // The opponent's time: think on, where pondering is switched on.
+            while (e.exit_code < 0 && ponder_due(e)) ponder(e);
+        }
         if (e.exit_code >= 0) return e.exit_code;
         if (!e.session.xboard_mode) {
             if (e.session.show_diagram && std::strcmp(line, "help") != 0) print_diagram(e);

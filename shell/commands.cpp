@@ -19,6 +19,26 @@ void cmd_quit(Engine &e, const char *) {
     e.exit_code = 0;
 }
 
+// "exit" leaves an analysis; anywhere else it ends the program, as "quit" does.
+void cmd_exit(Engine &e, const char *arg) {
+    if (e.session.analyzing) e.session.analyzing = false;
+    else cmd_quit(e, arg);
+}
+
+void cmd_analyze(Engine &e, const char *) {
+    e.session.analyzing = true;
+    e.session.analysis_done = false;
+}
+
+// "hard" and "easy" switch pondering, where -ponder allows it.
+void cmd_hard(Engine &e, const char *) {
+    if (e.session.ponder_allowed) e.session.ponder_on = true;
+}
+
+void cmd_easy(Engine &e, const char *) {
+    if (e.session.ponder_allowed) e.session.ponder_on = false;
+}
+
 void cmd_diagram(Engine &e, const char *) {
     e.session.show_diagram = !e.session.show_diagram;
 }
@@ -240,15 +260,15 @@ struct Command {
 
 // The compiler counts the commands: a table can hold no empty entry that would match an empty line.
 constexpr Command commands[] = {
-    {"quit", WHOLE, cmd_quit},        {"exit", WHOLE, cmd_quit},
+    {"quit", WHOLE, cmd_quit},        {"exit", WHOLE, cmd_exit},
     {"diagram", WHOLE, cmd_diagram},  {"d", WHOLE, cmd_diagram},
     {"perft", PREFIX, cmd_perft},     {"new", WHOLE, cmd_new},
     {"xboard", WHOLE, cmd_xboard},    {"nodes", WHOLE, cmd_nodes},
     {"nps", WHOLE, cmd_nps},          {"post", WHOLE, cmd_post},
     {"nopost", WHOLE, cmd_nopost},    {"random", WHOLE, cmd_nothing},
     {"protover", PREFIX, cmd_protover}, {"variant", PREFIX, cmd_variant},
-    {"ping", PREFIX, cmd_ping},       {"hard", WHOLE, cmd_nothing},
-    {"easy", WHOLE, cmd_nothing},     {"?", WHOLE, cmd_nothing},
+    {"ping", PREFIX, cmd_ping},       {"hard", WHOLE, cmd_hard},
+    {"easy", WHOLE, cmd_easy},        {"?", WHOLE, cmd_nothing},
     {"white", WHOLE, cmd_white},      {"black", WHOLE, cmd_black},
     {"force", WHOLE, cmd_force},      {"go", WHOLE, cmd_go},
     {"time", PREFIX, cmd_time},       {"otim", PREFIX, cmd_otim},
@@ -260,6 +280,8 @@ constexpr Command commands[] = {
     {"fen", WHOLE, cmd_fen},          {"st", WORD, cmd_st},
     {"sd", WORD, cmd_sd},             {"draw", WHOLE, cmd_draw},
     {"hint", WHOLE, cmd_hint},        {"bk", WHOLE, cmd_bk},
+    // Thinking beyond the engine's own move.
+    {"analyze", WHOLE, cmd_analyze},
 };
 
 bool matches(const Command &c, std::string_view text) {

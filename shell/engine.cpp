@@ -61,11 +61,24 @@ bool answer_during_search(Engine &e, const std::string &text) {
     char lower[LINE_SIZE];
     std::snprintf(lower, sizeof lower, "%s", line);
     lower_in_place(lower);
-    // "ping" is answered once the move has been sent, as the protocol asks.
+    Session &session = e.session;
+    // The move pondered on: the ponder search becomes the engine's own.
+    if (session.pondering && is_ponder_move(e, line)) {
+        ponder_hit(e);
+        return true;
+    }
+    // "ping" is answered once the move has been sent, as the protocol asks; while the engine
+    // thinks on the opponent's time, or analyses, there is no move to wait for.
     if (first_word_is(lower, "ping")) {
         long n = 0;
         read_long(lower + 4, &n, nullptr);
-        e.session.pending_pings.push_back(clamp_to_int(n));
+        if (session.pondering || session.analyzing) std::printf("pong %d\n", clamp_to_int(n));
+        else session.pending_pings.push_back(clamp_to_int(n));
+        return true;
+    }
+    if (session.analyzing && (std::strcmp(lower, ".") == 0 || std::strcmp(lower, "bk") == 0)) {
+        if (lower[0] == '.') answer_dot(e);
+        else handle_line(e, line);
         return true;
     }
     for (const char *word : answered_during_search) {
@@ -83,7 +96,14 @@ bool answer_during_search(Engine &e, const std::string &text) {
 // does the end of the input. At the prompt lines typed during a search wait until it is over.
 bool ShellReport::input_waiting() {
     Engine &e = *engine;
-    if (!e.session.xboard_mode) return false;
+    if (!e.session.xboard_mode) {
+        // At the prompt only an analysis reads the input: the next line typed ends it.
+        if (!e.session.analyzing) return false;
+        read_available(e.input);
+        if (e.input.lines.empty() && !e.input.ended) return false;
+        e.session.analyzing = false;
+        return true;
+    }
     read_available(e.input);
     while (!e.input.lines.empty()) {
         const std::string line = e.input.lines.front();

@@ -58,30 +58,6 @@ void protocol_move_text(char *out, Move m) {
 
 namespace {
 
-// The limits of the engine's search: the clock and its control, "st" and "sd", and under the
-// protocol, where the clock is real, what it can pay.
-SearchLimits turn_limits(const Engine &e) {
-    const Game &g = e.game;
-    SearchLimits limits;
-    limits.timed = true;
-    limits.protocol = e.session.xboard_mode != 0;
-    limits.clock = g.clock;
-    limits.time_bank = g.time_bank;
-    if (g.depth_limit > 0) limits.depth = g.depth_limit;
-    if (g.move_time > 0) {
-        // A little below the limit: the interface counts the time the move takes to reach it.
-        const int margin = std::max(15, g.move_time / 10);
-        limits.move_time = std::max(1, g.move_time - margin);
-    }
-    if (limits.protocol && g.clock_known) {
-        const long period = g.clock.moves_to_tc;
-        int moves_left = 1;
-        if (period > 0) moves_left = static_cast<int>(period - moves_made_by_side(g) % period);
-        limits.clock_cap = clock_limit(g.clock, moves_left);
-    }
-    return limits;
-}
-
 // The move the engine plays: the book's, or the search's. The search works on its own copy of
 // the game position and gives back its verdict with the move.
 Move choose_move(Engine &e) {
@@ -117,10 +93,6 @@ Move choose_move(Engine &e) {
     return m;
 }
 
-void answer_pings(Engine &e) {
-    for (int n : e.session.pending_pings) std::printf("pong %d\n", n);
-    e.session.pending_pings.clear();
-}
 
 void play_turn(Engine &e) {
     Game &g = e.game;
@@ -139,6 +111,43 @@ void play_turn(Engine &e) {
         return;
     }
 
+    finish_engine_move(e, m);
+}
+
+} // namespace
+
+// The limits of the engine's search: the clock and its control, "st" and "sd", and under the
+// protocol, where the clock is real, what it can pay.
+SearchLimits turn_limits(const Engine &e) {
+    const Game &g = e.game;
+    SearchLimits limits;
+    limits.timed = true;
+    limits.protocol = e.session.xboard_mode != 0;
+    limits.clock = g.clock;
+    limits.time_bank = g.time_bank;
+    if (g.depth_limit > 0) limits.depth = g.depth_limit;
+    if (g.move_time > 0) {
+        // A little below the limit: the interface counts the time the move takes to reach it.
+        const int margin = std::max(15, g.move_time / 10);
+        limits.move_time = std::max(1, g.move_time - margin);
+    }
+    if (limits.protocol && g.clock_known) {
+        const long period = g.clock.moves_to_tc;
+        int moves_left = 1;
+        if (period > 0) moves_left = static_cast<int>(period - moves_made_by_side(g) % period);
+        limits.clock_cap = clock_limit(g.clock, moves_left);
+    }
+    return limits;
+}
+
+void answer_pings(Engine &e) {
+    for (int n : e.session.pending_pings) std::printf("pong %d\n", n);
+    e.session.pending_pings.clear();
+}
+
+// The engine's move on the board and to the interface, and the draws it leaves.
+void finish_engine_move(Engine &e, const Move &m) {
+    Game &g = e.game;
     char text[8];
     move_to_coord(text, m);
     play_move(e, m);
@@ -156,8 +165,6 @@ void play_turn(Engine &e) {
     }
     if (g.game_result != 0) print_result_line(g.game_result);
 }
-
-} // namespace
 
 void engine_turn(Engine &e) {
     play_turn(e);

@@ -65,6 +65,20 @@ struct Session {
     EditSession edit;     // an edit session in progress
     bool searching = false;        // the engine's own search is running
     std::vector<int> pending_pings; // "ping" numbers to answer once the engine has moved
+
+    // Analysis: an endless search of the game position that plays no move.
+    bool analyzing = false;        // "analyze" until "exit" (at the prompt: until the next line)
+    bool analysis_done = false;    // the analysis of analysed_key ran to its end by itself
+    HashKey analysed_key{0, 0};    // the position analysed last
+    int analysed_count = -1;       // and its history count
+
+    // Pondering: a search of the position after the reply the engine expects, on its time off.
+    bool ponder_allowed = false;   // -ponder was given: "hard" and "easy" switch pondering
+    bool ponder_on = false;        // pondering is switched on
+    bool pondering = false;        // the ponder search is running
+    bool ponder_hit = false;       // the expected reply came: the ponder search is the engine's own now
+    Move ponder_move = no_move;    // the reply pondered on
+    SearchLimits ponder_limits;    // the ponder search's limits; a ponder hit sets the depth limit
 };
 
 // ---- What the search reports to the shell: thinking lines, and whether the interface has sent
@@ -138,6 +152,15 @@ int read_centiseconds(const char *text, long *out, const char **end); // seconds
 void display_board(const Position &pos, std::FILE *stream, int orientation); // 1 = from White's side
 void announce_game_end();                                    // "tellics" lines of gameend.txt
 void engine_turn(Engine &e);                                 // book or search, play, print, announce
+void analyse(Engine &e);                                     // one analysis search of the position
+void ponder(Engine &e);                                      // a ponder search, when one is due
+bool ponder_due(const Engine &e);                            // the engine may think on the opponent's time
+void finish_engine_move(Engine &e, const Move &m);           // play the engine's move, print, announce
+void answer_dot(const Engine &e);                            // the "stat01" line of the analysis
+SearchLimits turn_limits(const Engine &e);                   // the limits of the engine's own search
+void answer_pings(Engine &e);                                // the "pong" lines kept for after the move
+void ponder_hit(Engine &e);                                  // the expected reply came: search on as the engine
+bool is_ponder_move(Engine &e, const char *line);            // the line is the move pondered on
 void print_result_line(int code);                            // the line of a game_result code
 void protocol_move_text(char *out, Move m);                  // coordinates, one-step promotion as m
 void print_thinking(const SearchState &s, int xboard_mode, int score); // one thinking line

@@ -88,6 +88,9 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             e.hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
+        } else if (option == "-ponder") {
+            e.session.ponder_allowed = true;
+            e.session.ponder_on = true;
         } else if (option == "-book") {
             if (i + 1 >= argc) return fail("You must specify a book file: movra -book <file>\n");
             const int done = book_file_option(e, argv[++i]);
