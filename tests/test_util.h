@@ -11,24 +11,6 @@
 
 namespace test {
 
-inline int code_of_letter(char c) {
-    switch (c) {
-    case 'P': return WPAWN;
-    case 'p': return BPAWN;
-    case 'N': return WKNIGHT;
-    case 'n': return BKNIGHT;
-    case 'K': return WKING;
-    case 'k': return BKING;
-    case 'R': return WROOK;
-    case 'r': return BROOK;
-    case 'Q': return WQUEEN;
-    case 'q': return BQUEEN;
-    case 'B': return WBISHOP;
-    case 'b': return BBISHOP;
-    default: return EMPTY;
-    }
-}
-
 inline Square square_of(const char *name) { return make_square(name[0] - 'a', name[1] - '1'); }
 
 // "placement side castling ep", e.g. "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -".
@@ -49,7 +31,7 @@ inline void setup(Position &pos, const std::string &fen) {
             file += c - '0';
         } else {
             Square sq = make_square(file, rank);
-            pos.board[sq] = code_of_letter(c);
+            pos.board[sq] = piece_of_letter(c);
             if (c == 'K') pos.royal_square[WHITE] = sq;
             if (c == 'k') pos.royal_square[BLACK] = sq;
             file++;
