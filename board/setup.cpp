@@ -165,7 +165,9 @@ int setup_position(Position &pos, const Setup &s) {
     if (p.moved[H8] && p.moved[A8] && p.board[E8] == BKING) p.moved[E8] = 1;
 
     p.side = s.side;
-    p.piece_count = counted;
+    // Play never counts more than the fourteen pieces a game starts with (a promotion adds
+    // nothing); the phase of the evaluation reads it so.
+    p.piece_count = counted < 14 ? counted : 14;
     p.fifty = s.fifty;
     // 4. En passant only where the pawn that passed the square stands beyond it and the square
     // and the one behind it are empty.
