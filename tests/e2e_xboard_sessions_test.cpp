@@ -196,6 +196,8 @@ public:
         e_ = test::start_engine({}, dir_);
         ASSERT_GE(e_.pid, 0);
         const long started = test::monotonic_millis();
+        sync(); // past the banner's pause: the times measured are the engine's own
+        if (::testing::Test::HasFatalFailure()) return;
         for (size_t i = 0; i < script.size(); i++) {
             step_ = "step " + std::to_string(i + 1) + " \"" + script[i] + "\"";
             SCOPED_TRACE(step_);
@@ -479,8 +481,12 @@ private:
         size_t after = 0;
         const long deadline = test::monotonic_millis() + 60000L * test::time_scale();
         std::string move;
-        while ((move = find_move(search_from_, &after)).empty())
+        while ((move = find_move(search_from_, &after)).empty()) {
+            ASSERT_EQ(e_.out.find("Illegal move", search_from_), std::string::npos)
+                << "the engine refused the line that should have made it move in " << shadow_fen() << ":\n"
+                << e_.out.substr(search_from_);
             ASSERT_TRUE(test::read_more(e_, deadline)) << "no move from the engine in " << shadow_fen();
+        }
         last_event_ms_ = since_send();
         if (move.size() == 5 && move[4] == 'n') move[4] = 'm'; // the prompt's letter for the one-step piece
         check_engine_move(move);
@@ -629,6 +635,8 @@ private:
             else
                 EXPECT_GE(deepest, n) << "the search did not reach depth " << n;
         } else if (what == "within") {
+            resolve_move();
+            if (::testing::Test::HasFatalFailure()) return;
             const long limit = std::stol(rest) * (test::wrapper_words().empty() ? 1 : 20);
             EXPECT_LE(last_event_ms_, limit) << "the answer took " << last_event_ms_ << " ms";
         } else if (what == "hint") {
@@ -1050,6 +1058,40 @@ SESSIONS(DrawOffers,
     {"QueenDownDeclines",
      protocol({"force", "setboard 3qk3/8/8/8/8/8/8/3MK3 w - - 0 30", "st 1", "go", "~draw", "?move",
                "?not offer draw"})});
+
+// The lines exactly as xboard 4.9.1 sent them (measured with -debug, scripts/gui-scenarios):
+// a position loaded from a file or made with Edit Position, each side to move, then Machine
+// White or Black or a user move; Retract Move; Back one move then Machine Black; -st and -depth.
+const std::vector<std::string> XBOARD_EDIT = {
+    "edit", "#", "Pe4", "Mc3", "Bd3", "Mf3", "Pa2", "Pb2", "Pc2", "Qd2", "Pf2", "Pg2", "Ph2", "Ra1", "Ke1", "Rh1",
+    "c", "Ra8", "Ke8", "Rh8", "Pa7", "Pb7", "Pc7", "Qd7", "Pf7", "Pg7", "Ph7", "Mc6", "Bd6", "Mf6", "Pe5", "."};
+const std::string XBOARD_EDITED = "r3k2r/pppq1ppp/2mb1m2/4p3/4P3/2MB1M2/PPPQ1PPP/R3K2R";
+const std::vector<std::string> XBOARD_START = {"xboard", "protover 2", "accepted done", "new", "variant knightmate",
+                                               "ics -", "level 0 0:30 0", "post", "hard", "ping 1", "name user"};
+SESSIONS(AsXboardSendsIt,
+    {"LoadedPositionUserCastlesThenMachineBlack",
+     cat({XBOARD_START, {"force"}, XBOARD_EDIT,
+          {"?position " + XBOARD_EDITED + " w KQkq -", "time 3000", "otim 3000", "e1g1", "go", "?perft 2"}})},
+    {"LoadedPositionBlackToMoveMachineBlack",
+     cat({XBOARD_START, {"force", "a2a3"}, XBOARD_EDIT,
+          {"?position " + XBOARD_EDITED + " b KQkq -", "white", "time 3000", "otim 3000", "black", "go",
+           "?perft 2"}})},
+    {"LoadedPositionMachineWhite",
+     cat({XBOARD_START, {"force"}, XBOARD_EDIT,
+          {"black", "time 3000", "otim 3000", "white", "go", "?perft 2"}})},
+    {"RetractMove",
+     cat({XBOARD_START, {"time 3000", "otim 3000", "e2e4", "remove", "?perft 3", "time 3000", "otim 2893", "d2d4",
+                         "?perft 2"}})},
+    {"BackOneMoveThenMachineBlack",
+     cat({XBOARD_START, {"time 3000", "otim 3000", "e2e4", "force", "undo", "?perft 2", "white", "time 3000",
+                         "otim 3000", "black", "go", "?perft 2"}})},
+    {"SearchTimeTwoSeconds",
+     {"xboard", "protover 2", "new", "variant knightmate", "ics -", "st 2", "post", "hard", "ping 1", "name user",
+      "time 200", "otim 200", "c2c4", "?within 3000", "time 200", "otim 109", "a2a3", "?within 3000"}},
+    {"SearchDepthFour",
+     {"xboard", "protover 2", "new", "variant knightmate", "ics -", "level 0 0:30 0", "sd 4", "post", "hard",
+      "ping 1", "name user", "time 3000", "otim 3000", "c2c4", "?depth <= 4", "time 2950", "otim 2930", "a2a3",
+      "?depth <= 4"}});
 
 // hint and bk.
 const std::string BOOK_GAMES = "[Event \"a\"]\n1. e4 e5 2. Kf3 Kf6 *\n\n"
