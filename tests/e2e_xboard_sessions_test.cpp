@@ -28,6 +28,11 @@
 //   ?sync, ?sleep MS, ?eof (close the input), ?exit MS (the engine ends with 0 within MS ms)
 // After every sync the output may hold "Illegal move" or "Illegal position" only where the
 // session expects it.
+//
+// MOVRA_SESSION_ENGINE=/usr/games/fairy-stockfish runs the sessions against another xboard
+// engine, with the checks that need this engine's own commands (perft, fen, hint, bk, the
+// refusal text) left out: a check of the test's own game keeping on the lines both engines know.
+// MOVRA_SESSION_TRACE=1 prints the time of every step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,16 +198,30 @@ public:
     }
 
     void run(const std::vector<std::string> &script) {
-        e_ = test::start_engine({}, dir_);
+        const char *other = std::getenv("MOVRA_SESSION_ENGINE");
+        reference_ = other && *other;
+        if (reference_) {
+            const test::Child child = test::spawn_binary({}, dir_, other, true);
+            e_.pid = child.pid;
+            e_.to_engine = child.in;
+            e_.from_engine = child.out;
+        } else {
+            e_ = test::start_engine({}, dir_);
+        }
         ASSERT_GE(e_.pid, 0);
         const long started = test::monotonic_millis();
-        sync(); // past the banner's pause: the times measured are the engine's own
+        if (!reference_) sync(); // past the banner's pause: the times measured are the engine's own
         if (::testing::Test::HasFatalFailure()) return;
         for (size_t i = 0; i < script.size(); i++) {
             step_ = "step " + std::to_string(i + 1) + " \"" + script[i] + "\"";
             SCOPED_TRACE(step_);
             const std::string &line = script[i];
             if (line == "?refused") {
+                if (reference_) {
+                    pending_.reset();
+                    pending_edit_.reset();
+                    continue;
+                }
                 refused();
             } else {
                 if (!editing_ && line[0] != '~') adopt_pending();
@@ -330,6 +349,16 @@ private:
         const std::string word = words.empty() ? "" : words[0];
         if (shadow_move.empty() && is_coordinate_move(line)) shadow_move = line;
         if (shadow_move.size() == 5 && shadow_move[4] == 'n') shadow_move[4] = 'm';
+        if (during_search && move_pending_) {
+            // The engine must still be thinking when the line goes out, or the session shows
+            // nothing about lines during a search.
+            while (test::read_more(e_, test::monotonic_millis() + 5) && e_.out.size() > sent_during_mark_) {
+                sent_during_mark_ = e_.out.size();
+            }
+            sent_during_mark_ = e_.out.size();
+            ASSERT_TRUE(find_move(search_from_, nullptr).empty())
+                << "the engine had moved before \"" << line << "\" was sent: the search is too short";
+        }
         if (during_search) {
             // A line that ends the search may leave the engine to play its move first or not:
             // which it did shows in the output of the next sync.
@@ -559,6 +588,7 @@ private:
     void check(const std::string &text) {
         const std::vector<std::string> w = split_words(text);
         const std::string what = w.empty() ? "" : w[0];
+        if (reference_ && (what == "perft" || what == "fen" || what == "hint" || what == "book")) return;
         const std::string rest = text.size() > what.size() ? text.substr(what.size() + 1) : "";
         if (what == "sync") {
             sync();
@@ -714,6 +744,7 @@ private:
     std::string dir_;
     test::LiveEngine e_;
     std::string step_;
+    bool reference_ = false; // another engine than movra: its own commands are not checked
     bool protocol_ = false, force_ = false, editing_ = false, edit_white_ = true, exited_ = false;
     char engine_side_ = 'b';
     Shadow pos_;
@@ -722,6 +753,7 @@ private:
     bool move_pending_ = false, move_optional_ = false, optional_replaced_ = false;
     size_t optional_base_ = 0;
     int optional_pops_ = 0;
+    size_t sent_during_mark_ = 0;
     size_t search_from_ = 0, chunk_end_ = 0;
     std::string chunk_;
     bool synced_since_send_ = false, illegal_expected_ = false, refusal_expected_ = false;
@@ -739,7 +771,7 @@ namespace {
 // The start of every protocol session: a short clock, so that a search ends soon even where
 // the session sets no other limit.
 std::vector<std::string> protocol(std::vector<std::string> lines) {
-    std::vector<std::string> out = {"xboard", "protover 2", "new", "level 0 0:10 0", "post"};
+    std::vector<std::string> out = {"xboard", "protover 2", "new", "variant knightmate", "level 0 0:10 0", "post"};
     out.insert(out.end(), lines.begin(), lines.end());
     return out;
 }
