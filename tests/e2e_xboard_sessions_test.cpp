@@ -1076,7 +1076,7 @@ INSTANTIATE_TEST_SUITE_P(DuringTheSearch, XboardSession, ::testing::ValuesIn(lin
 
 // Draw offers by the opponent while the engine thinks: taken when the engine's score is level,
 // left unanswered otherwise.
-const std::string BARE = "3mk3/8/8/8/8/8/8/3MK3";
+const std::string BARE = "3mk3/p6p/8/8/8/8/P6P/3MK3"; // level, with enough moves for a search of a second
 SESSIONS(DrawOffers,
     {"BarePiecesLevelTakesIt",
      protocol({"force", "setboard " + BARE + " w - - 0 30", "d1d2", "d8d7", "d2d1", "d7d8", "st 1", "go", "~draw",

@@ -68,7 +68,11 @@ public:
         std::vector<std::string> out;
         for (const std::string &l : lines) {
             const size_t colon = l.find(':');
-            if (colon != std::string::npos && colon >= 4 && colon <= 5) out.push_back(l.substr(0, colon));
+            if (colon == std::string::npos || colon < 4 || colon > 5 || l.rfind("total:", 0) == 0) continue;
+            const std::string move = l.substr(0, colon);
+            const bool coordinates = move[0] >= 'a' && move[0] <= 'h' && move[1] >= '1' && move[1] <= '8' &&
+                                     move[2] >= 'a' && move[2] <= 'h' && move[3] >= '1' && move[3] <= '8';
+            if (coordinates) out.push_back(move);
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -84,10 +88,14 @@ public:
     // The FEN of the position in fairy-stockfish's style (an en passant square only when the
     // capture is legal); empty on failure.
     std::string fen(const std::string &fen, const std::vector<std::string> &moves) {
-        if (!set_position(fen, moves) || !send("d")) return "";
+        // The board display ends with lines after the FEN; "isready" marks its end.
+        if (!set_position(fen, moves) || !send("d") || !send("isready")) return "";
+        std::vector<std::string> lines;
         std::string line;
-        if (!read_until_prefix("Fen: ", nullptr, line)) return "";
-        return line.substr(5);
+        if (!read_until_prefix("readyok", &lines, line)) return "";
+        for (const std::string &l : lines)
+            if (l.rfind("Fen: ", 0) == 0) return l.substr(5);
+        return "";
     }
 
 private:
