@@ -66,6 +66,10 @@ struct Move {
 };
 static_assert(sizeof(Move) == 7, "a Move is seven bytes");
 constexpr Move no_move{};
+// The same move of a position: origin, target and promotion agree.
+constexpr bool same_move(const Move &a, const Move &b) {
+    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
+}
 
 // The list holds more than the 200 moves any real position needs; the generator also refuses to
 // append past the end, so even a board full of promoted queens cannot overrun it.

@@ -17,10 +17,6 @@ constexpr int KILLER1_BONUS = 1000;
 constexpr int KILLER2_BONUS = 500;
 constexpr int KILLER3_BONUS = 250;
 
-inline bool same_move(const Move &a, const Move &b) {
-    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
-}
-
 inline int quiet_bonus(const SearchState &st, int ply, const Move &m) {
     int s = st.history_scores[m.from][m.target] >> st.iteration_depth;
     if (same_move(m, st.killer1[ply])) s += KILLER1_BONUS;

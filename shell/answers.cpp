@@ -23,13 +23,41 @@ bool accepts_draw(const Engine &e) {
     return e.game.score_known && std::abs(e.game.last_score) <= DRAW_MARGIN;
 }
 
+namespace {
+
+// The book's most frequent move of the position, or no_move.
+Move book_favourite(Engine &e, Position &pos) {
+    MoveList list;
+    std::array<int, MAX_MOVES> count;
+    if (book_counts(e.book, pos, list, count) != 0) return no_move;
+    int best = -1;
+    for (int i = 0; i < list.count; i++)
+        if (count[i] > 0 && (best < 0 || count[i] > count[best])) best = i;
+    return best < 0 ? no_move : list.moves[best];
+}
+
+} // namespace
+
+// The reply the engine expects to its own move: while it searches for that move, the one its
+// line so far expects after it; otherwise the one its last move's line expected; where no line
+// expects one (after a book move), the book's favourite.
 void print_hint(Engine &e) {
-    const Move reply = e.game.expected_reply;
-    if (reply.from == 0) return;
+    Position after = e.game.pos;
+    Move reply = e.game.expected_reply;
+    if (e.session.searching && !e.session.pondering && !e.session.analyzing) {
+        reply = e.report.expected_reply;
+        const Move best = e.report.expected_best;
+        char text[8];
+        move_to_coord(text, best);
+        Move legal;
+        if (best.from == 0 || !parse_coord_move(after, text, &legal)) return;
+        play_game_move(after, legal);
+    }
     char text[8];
     move_to_coord(text, reply);
     Move legal;
-    if (!parse_coord_move(e.game.pos, text, &legal)) return;
+    if (reply.from == 0 || !parse_coord_move(after, text, &legal)) legal = book_favourite(e, after);
+    if (legal.from == 0) return;
     protocol_move_text(text, legal);
     std::printf("Hint: %s\n", text);
 }

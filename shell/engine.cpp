@@ -37,8 +37,9 @@ void ShellReport::thinking(const SearchState &s, int score) {
     if (engine->session.post_output) print_thinking(s, engine->session.xboard_mode, score);
 }
 
-void ShellReport::iteration_done(const SearchState &s, Move) {
-    expected_reply = s.pv_length[1] > 2 ? s.pv[1][2] : no_move;
+void ShellReport::iteration_done(const SearchState &s, Move best) {
+    expected_best = best;
+    expected_reply = s.pv_length[1] > 2 && same_move(s.pv[1][1], best) ? s.pv[1][2] : no_move;
 }
 
 namespace {

@@ -86,7 +86,8 @@ struct Session {
 struct Engine;
 struct ShellReport : SearchReport {
     Engine *engine = nullptr;
-    Move expected_reply = no_move; // the reply the last accepted iteration's line expects
+    Move expected_best = no_move;  // the best move of the last accepted iteration
+    Move expected_reply = no_move; // the reply its line expects
     void thinking(const SearchState &s, int score) override;
     bool input_waiting() override;
     void iteration_done(const SearchState &s, Move best) override;
