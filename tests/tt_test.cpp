@@ -23,6 +23,8 @@ struct TableTest : search_test::SearchTest {
     }
     void at_key(uint32_t low, uint32_t high) { pos.key = HashKey{low, high}; }
     HashEntry &slot() { return hash_slot(tt, pos); }
+    HashRecord entry() { return read_entry(slot()); }
+    void empty_slot() { write_entry(slot(), HashRecord{}); }
 };
 
 constexpr Move move_e2e4{0, E2, E4, EMPTY, 0, 0, 0};
@@ -54,7 +56,7 @@ TEST_F(TableTest, DefaultAndSmallestSize) {
     EXPECT_EQ(tt.size, 32768u);
     EXPECT_EQ(tt.mask, 32767u);
     EXPECT_FALSE(tt.written);
-    for (uint64_t i = 0; i < tt.size; i++) ASSERT_EQ(tt.entries[i].bound, 0) << i;
+    for (uint64_t i = 0; i < tt.size; i++) ASSERT_EQ(read_entry(tt.entries[i]).bound, 0) << i;
 }
 
 // The allocation says no and leaves no table behind; the shell turns this into the message and
@@ -73,12 +75,12 @@ TEST_F(TableTest, DeeperEntryOfAnotherPositionStays) {
     store_hash(tt, pos, EXACT, 5, 70, move_e2e4);
     at_key(low + static_cast<uint32_t>(tt.size), 2); // the same slot
     store_hash(tt, pos, EXACT, 3, 10, move_d2d4);
-    EXPECT_EQ(slot().key_high, 1u);
-    EXPECT_EQ(slot().score, 70);
+    EXPECT_EQ(entry().key.high, 1u);
+    EXPECT_EQ(entry().score, 70);
     store_hash(tt, pos, UPPER_BOUND, 5, -20, no_move);
-    EXPECT_EQ(slot().key_high, 2u);
-    EXPECT_EQ(slot().bound, UPPER_BOUND);
-    EXPECT_EQ(slot().score, -20);
+    EXPECT_EQ(entry().key.high, 2u);
+    EXPECT_EQ(entry().bound, UPPER_BOUND);
+    EXPECT_EQ(entry().score, -20);
 }
 
 TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
@@ -92,10 +94,10 @@ TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
     };
     for (const Case &c : cases) {
         at_key(0x77, 0x88);
-        slot() = HashEntry{};
+        empty_slot();
         pos.ply = c.store_ply;
         store_hash(tt, pos, EXACT, 4, c.score, move_e2e4);
-        EXPECT_EQ(slot().score, c.stored) << c.score;
+        EXPECT_EQ(entry().score, c.stored) << c.score;
         pos.ply = c.probe_ply;
         int value = 0;
         Move m = no_move;
@@ -122,7 +124,7 @@ TEST_F(TableTest, ProbeOutcomes) {
     };
     for (const Case &c : cases) {
         at_key(0x99, 0xAA);
-        slot() = HashEntry{};
+        empty_slot();
         store_hash(tt, pos, c.bound, c.entry_depth, c.score, move_e2e4);
         int value = -1;
         Move m = no_move;
@@ -156,5 +158,66 @@ TEST_F(TableTest, ClearFreesSlotsButKeepsMoves) {
     EXPECT_EQ(m.target, E4);
     at_key(0x55 + static_cast<uint32_t>(tt.size), 0x67);
     store_hash(tt, pos, UPPER_BOUND, 1, 0, no_move);
-    EXPECT_EQ(slot().key_high, 0x67u);
+    EXPECT_EQ(entry().key.high, 0x67u);
+}
+
+// Threads share the table without a lock, so a slot may hold the words of two different stores
+// (one thread's store half over another's). Whatever the mix, the probe, the root's hash move and
+// the line's lengthening must see a miss: never a bound, a mate or a move of the other store.
+TEST_F(TableTest, TornEntryIsAMiss) {
+    struct Words {
+        uint64_t check, data, move;
+    };
+    const auto words = [&] {
+        return Words{slot().check.load(), slot().data.load(), slot().move.load()};
+    };
+    const HashKey key_a{0x99, 0xAA};
+    const HashKey key_other{0x99 + static_cast<uint32_t>(tt.size), 0xAB}; // the same slot
+    at_key(key_a.low, key_a.high);
+    store_hash(tt, pos, EXACT, 6, MATE - 2, move_e2e4);
+    const Words a = words();
+    store_hash(tt, pos, UPPER_BOUND, 8, -10, move_d2d4);
+    const Words a_again = words(); // the same position, other data
+    at_key(key_other.low, key_other.high);
+    store_hash(tt, pos, LOWER_BOUND, 9, 120, move_d2d4);
+    const Words other = words();
+
+    struct Case {
+        Words first, second;
+        const char *what;
+    } pairs[] = {
+        {a, a_again, "two stores of one position"},
+        {a, other, "stores of two positions in one slot"},
+        {other, a, "the same, the other way round"},
+    };
+    for (const Case &c : pairs) {
+        // Every mix of the two stores' words but the two whole entries: bit w picks word w's store.
+        for (int mix = 1; mix < 7; mix++) {
+            const Words &w0 = mix & 1 ? c.second : c.first;
+            const Words &w1 = mix & 2 ? c.second : c.first;
+            const Words &w2 = mix & 4 ? c.second : c.first;
+            slot().check.store(w0.check);
+            slot().data.store(w1.data);
+            slot().move.store(w2.move);
+            for (const HashKey k : {key_a, key_other}) {
+                at_key(k.low, k.high);
+                int value = -1;
+                Move m = no_move;
+                EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 1, &value, &m), HASH_MISS) << c.what << " mix " << mix;
+                EXPECT_EQ(value, -1) << c.what << " mix " << mix;
+                EXPECT_EQ(m.from, 0) << c.what << " mix " << mix;
+                EXPECT_EQ(hash_table_move(tt, pos).from, 0) << c.what << " mix " << mix;
+            }
+        }
+    }
+    // The whole entries still answer: the check is no miss by construction.
+    slot().check.store(a.check);
+    slot().data.store(a.data);
+    slot().move.store(a.move);
+    at_key(key_a.low, key_a.high);
+    int value = 0;
+    Move m = no_move;
+    EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 6, &value, &m), EXACT);
+    EXPECT_EQ(value, MATE - 2); // stored and read at ply 1
+    EXPECT_EQ(hash_table_move(tt, pos).target, E4);
 }
