@@ -1,11 +1,14 @@
 // The search: score constants, the transposition table, the time allotment, the search state a
-// caller owns, the driver with its clocks, root, alpha-beta and quiescence search, move ordering,
-// and the interface through which the search reports and learns of waiting input.
+// caller owns, the driver with its clocks, the parallel search, root, alpha-beta and quiescence
+// search, move ordering, and the interface through which the search reports and learns of waiting
+// input.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "board/board.h"
 
@@ -131,6 +134,8 @@ struct SearchLimits {
     int time_bank = 0;     // in: the game's bank; out: what this move left in it
 };
 
+struct SharedSearch;
+
 // ---- Everything one search reads and writes, owned by its caller. Two of them can search at
 // once on one shared table.
 struct SearchState {
@@ -159,6 +164,10 @@ struct SearchState {
     int killer_score1[MAX_PLY];   // score with which killer1 got its place
     int killer_score2[MAX_PLY];   // score with which killer2 got its place
     int follow_pv = 0;            // this node still lies on the previous iteration's line
+    // A parallel search (smp.cpp): what the threads share besides the table, and who this is.
+    SharedSearch *shared = nullptr; // set for the search's duration, null when alone
+    int helper = 0;               // 0: the main thread; n > 0: helper n, which stops only on shared->stop
+    long nodes_reported = 0;      // a helper's nodes already added to shared->helper_nodes
 };
 
 // ---- Driver (driver.cpp).
@@ -167,6 +176,27 @@ struct SearchState {
 Move think(SearchState &s, SearchLimits &limits);
 void clear_search_tables(SearchState &s); // pv, history and killers, before every search
 int elapsed_time(const SearchState &s);   // centiseconds since the search began
+
+// ---- Parallel search (smp.cpp): lazy SMP. Every thread searches the same root with its own
+// state, all on the one table; the odd helpers start one depth deeper to spread the work. The
+// main thread alone reads the clock and the input and gives the move, score and verdict; when
+// it is done, the helpers stop.
+constexpr int MAX_THREADS = 64;
+struct SharedSearch {
+    std::atomic<bool> stop{false};     // the main thread has finished: every helper unwinds
+    std::atomic<long> helper_nodes{0}; // nodes the helpers have counted so far
+};
+struct SearchThreads {
+    int count = 1; // threads of a search, the main one included: 1..MAX_THREADS
+    std::vector<std::unique_ptr<SearchState>> helpers; // the helpers' states, kept between searches
+};
+// think() on s with count - 1 helpers beside it; with one thread exactly think(). Afterwards
+// s.nodes and s.qnodes hold the totals of all threads.
+Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads);
+// The nodes of the search so far: s's own and, while s leads a parallel search, the helpers'.
+long searched_nodes(const SearchState &s);
+// A helper adds what it has counted since the last report to the shared totals.
+void report_nodes(SearchState &helper);
 
 // ---- Root, alpha-beta and quiescence search (root.cpp, alphabeta.cpp, quiesce.cpp).
 Move search_root(SearchState &s, int depth);

@@ -2,8 +2,11 @@
 // outcomes, and what survives a clear.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "search_util.h"
 
@@ -220,4 +223,60 @@ TEST_F(TableTest, TornEntryIsAMiss) {
     EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 6, &value, &m), EXACT);
     EXPECT_EQ(value, MATE - 2); // stored and read at ply 1
     EXPECT_EQ(hash_table_move(tt, pos).target, E4);
+}
+
+// Threads storing and probing the positions of one slot at once: every hit is a whole store of
+// the position probed (its score, depth and move), never parts of two. The table of 32768
+// entries is the smallest; all eight keys fall in one slot, so the stores collide all the time.
+TEST(ThreadTable, ConcurrentStoresNeverMix) {
+    TranspositionTable tt;
+    ASSERT_TRUE(alloc_hash_table(tt, 1));
+    constexpr int KEYS = 8, THREADS = 4, ROUNDS = 400000;
+    const auto key_of = [&](int k) {
+        return HashKey{0x4321 + static_cast<uint32_t>(k * tt.size), 0x1000u + static_cast<uint32_t>(k)};
+    };
+    // What each key's store holds: a score, a bound and a move of its own.
+    const auto score_of = [](int k) { return 1000 * (k + 1) + k; };
+    const auto move_of = [](int k) { return Move{0, static_cast<uint8_t>(E2 + k), static_cast<uint8_t>(E4 + k), EMPTY, 0, 0, 0}; };
+    std::vector<long> hits(THREADS, 0), wrong(THREADS, 0);
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int t = 0; t < THREADS; t++) {
+        threads.emplace_back([&, t] {
+            ready++;
+            while (ready.load() < THREADS) std::this_thread::yield(); // all at once
+            Position pos;
+            pos.ply = 1;
+            uint32_t r = 12345u + static_cast<uint32_t>(t);
+            for (int i = 0; i < ROUNDS; i++) {
+                r = r * 1103515245u + 12345u;
+                const int k = static_cast<int>((r >> 16) % KEYS);
+                pos.key = key_of(k);
+                const int bound = k % 2 ? LOWER_BOUND : EXACT;
+                if ((r >> 8) & 1) {
+                    store_hash(tt, pos, bound, 5, score_of(k), move_of(k));
+                    continue;
+                }
+                // The window makes the key's own entry answer: exact with its score, or the
+                // lower bound at beta, its score.
+                int value = 0;
+                Move m = no_move;
+                const int outcome = probe_hash(tt, pos, -MATE, bound == EXACT ? MATE : score_of(k), 5, &value, &m);
+                if (outcome == HASH_MISS && m.from == 0) continue;
+                hits[t]++;
+                const Move table_move = hash_table_move(tt, pos);
+                if (outcome != bound || value != score_of(k) || m.from != move_of(k).from ||
+                    m.target != move_of(k).target || (table_move.from != 0 && table_move.target != move_of(k).target))
+                    wrong[t]++;
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
+    long total_hits = 0;
+    for (int t = 0; t < THREADS; t++) {
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+        total_hits += hits[t];
+    }
+    EXPECT_GT(total_hits, 0);
+    free_hash_table(tt);
 }
