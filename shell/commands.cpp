@@ -1,5 +1,6 @@
 // The command table of the prompt and of the xboard protocol, compared in order on the
 // lower-cased line: a whole-line word, or a word followed by a blank and an argument.
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -135,6 +136,12 @@ void cmd_level(Engine &e, const char *arg) {
     c.opp_time = c.base_time;
 }
 
+// "cores N": the threads of the next searches, 1 to MAX_THREADS; no number leaves them as they are.
+void cmd_cores(Engine &e, const char *arg) {
+    long count;
+    if (read_long(arg, &count, nullptr)) e.threads.count = static_cast<int>(std::clamp(count, 1L, long{MAX_THREADS}));
+}
+
 void cmd_result(Engine &e, const char *) {
     announce_game_end();
     new_game(e);
@@ -183,7 +190,7 @@ constexpr Command commands[] = {
     {"force", false, cmd_force},      {"go", false, cmd_go},
     {"time", true, cmd_time},         {"otim", true, cmd_otim},
     {"level", true, cmd_level},       {"result", true, cmd_result},
-    {"help", false, cmd_help},
+    {"help", false, cmd_help},        {"cores", true, cmd_cores},
 };
 
 } // namespace

@@ -82,7 +82,7 @@ Move choose_move(Engine &e) {
     limits.protocol = e.session.xboard_mode != 0;
     limits.clock = g.clock;
     limits.time_bank = g.time_bank;
-    const Move m = think(s, limits);
+    const Move m = think_parallel(s, limits, e.threads);
     g.time_bank = limits.time_bank;
     g.game_result = s.verdict;
     return m;

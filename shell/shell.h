@@ -44,6 +44,7 @@ struct Engine {
     Session session;
     TranspositionTable table;           // shared by every search
     std::unique_ptr<SearchState> search; // the search's state; its figures outlive the search
+    SearchThreads threads;              // -threads or "cores": the search's threads and the helpers' states
     ShellReport report;                 // the search's way back to the shell
     Book book;
     int32_t hash_size = 0;              // -hash value in half megabytes; 0 = the table's default
