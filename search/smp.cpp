@@ -73,10 +73,13 @@ Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads
     shared.stop.store(true, RELAXED);
     for (std::thread &t : running) t.join();
     s.shared = nullptr;
-    for (size_t i = 0; i < running.size(); i++) {
-        s.nodes += threads.helpers[i]->nodes;
-        s.qnodes += threads.helpers[i]->qnodes;
-        threads.helpers[i]->shared = nullptr;
+    for (size_t i = 0; i < threads.helpers.size() && threads.helpers[i]; i++) {
+        SearchState &h = *threads.helpers[i];
+        if (i < running.size()) {
+            s.nodes += h.nodes;
+            s.qnodes += h.qnodes;
+        }
+        h.shared = nullptr; // the flag dies with this call
     }
     return best;
 }
