@@ -66,7 +66,7 @@ struct TraceReport : SearchReport {
 long search_position(SearchState &s, int index, std::vector<IterationRecord> *trace) {
     const BenchPosition &p = bench_positions[index];
     test::setup(s.pos, p.fen);
-    std::memset(s.tt->entries, 0, s.tt->size * sizeof(HashEntry));
+    wipe_hash_table(*s.tt);
     s.last_root_score = 0;
     s.verdict = 0;
     TraceReport report;

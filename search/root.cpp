@@ -32,9 +32,8 @@ Move search_root(SearchState &s, int depth) {
     s.root_move_number = 0;
 
     // 4. The table gives the root a move to try first, never a score.
-    const HashEntry &entry = hash_slot(tt, pos);
-    const Move hash_move =
-        entry.key_low == pos.key.low && entry.key_high == pos.key.high ? entry.move : no_move;
+    // Ordering only: the moves searched are the generator's.
+    const Move hash_move = hash_table_move(tt, pos);
 
     // 5. A check at the root extends every move.
     const int checked = in_check(pos);

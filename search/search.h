@@ -1,10 +1,14 @@
 // The search: score constants, the transposition table, the time allotment, the search state a
-// caller owns, the driver with its clocks, root, alpha-beta and quiescence search, move ordering,
-// and the interface through which the search reports and learns of waiting input.
+// caller owns, the driver with its clocks, the parallel search, root, alpha-beta and quiescence
+// search, move ordering, and the interface through which the search reports and learns of waiting
+// input.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "board/board.h"
 
@@ -42,29 +46,46 @@ long process_millis(); // millisecond process clock for "nps"
 int centiseconds_since(WallTime start);
 
 // ---- Transposition table (tt.cpp): a value the caller owns and searches share by reference.
+// The threads of a parallel search read and write it without a lock. An entry is three 64-bit
+// words, each loaded and stored whole: the data word (score, depth, bound), the move word and a
+// check word that holds the key xor both of them. An entry whose words come from two different
+// stores gives back a key that matches no position, so it reads as a miss.
 enum : int { HASH_MISS = 0, AVOID_NULL = 1, EXACT = 2, UPPER_BOUND = 3, LOWER_BOUND = 4 };
 struct HashEntry {
-    uint32_t key_low;
-    uint32_t key_high;
-    uint8_t depth;
-    int32_t score;
-    Move move;
-    uint8_t bound;
+    std::atomic<uint64_t> check; // key ^ data ^ move
+    std::atomic<uint64_t> data;  // score (bits 0-31), depth (32-39), bound (40-47)
+    std::atomic<uint64_t> move;  // the seven bytes of the Move
 };
 static_assert(sizeof(HashEntry) == 24, "a table entry is 24 bytes");
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the table's words are loaded and stored whole");
+// What one entry says, as read from its words: key is the key the check word gives back.
+struct HashRecord {
+    HashKey key{};
+    int depth = 0;
+    int score = 0; // as stored: a mate score counts from the storing node
+    Move move = no_move;
+    int bound = 0;
+};
 struct TranspositionTable {
     HashEntry *entries = nullptr; // calloc'ed; null until allocated
     uint64_t mask = 0;            // size - 1: the slot of a key is key.low & mask
     uint64_t size = 0;            // number of entries, a power of two
-    bool written = false;         // something was stored since the allocation or the last clear
+    std::atomic<bool> written{false}; // something was stored since the allocation or the last clear
 };
 uint64_t hash_table_entries(int32_t size); // entries for a -hash size (half megabytes); 0 = default
 bool alloc_hash_table(TranspositionTable &tt, int32_t size); // false when the memory cannot be had
 void free_hash_table(TranspositionTable &tt);
 void clear_hash_table(TranspositionTable &tt);
+void wipe_hash_table(TranspositionTable &tt); // every entry back to zero, as allocated
 int probe_hash(const TranspositionTable &tt, const Position &pos, int alpha, int beta, int depth, int *value,
                Move *hash_move);
 void store_hash(TranspositionTable &tt, const Position &pos, int bound, int depth, int score, Move move);
+// The move the table holds for the position, no_move when its entry belongs to another position
+// or is torn. It comes from the table, not the generator: play it only after finding it among
+// the position's own moves.
+Move hash_table_move(const TranspositionTable &tt, const Position &pos);
+HashRecord read_entry(const HashEntry &e);
+void write_entry(HashEntry &e, const HashRecord &r);
 inline HashEntry &hash_slot(const TranspositionTable &tt, const Position &pos) {
     return tt.entries[pos.key.low & tt.mask];
 }
@@ -120,6 +141,8 @@ struct SearchLimits {
     bool until_settled = false; // stop deepening once a deeper search can show nothing new
 };
 
+struct SharedSearch;
+
 // ---- Everything one search reads and writes, owned by its caller. Two of them can search at
 // once on one shared table.
 struct SearchState {
@@ -152,6 +175,10 @@ struct SearchState {
     int killer_score1[MAX_PLY];   // score with which killer1 got its place
     int killer_score2[MAX_PLY];   // score with which killer2 got its place
     int follow_pv = 0;            // this node still lies on the previous iteration's line
+    // A parallel search (smp.cpp): what the threads share besides the table, and who this is.
+    SharedSearch *shared = nullptr; // set for the search's duration, null when alone
+    int helper = 0;               // 0: the main thread; n > 0: helper n, which stops only on shared->stop
+    long nodes_reported = 0;      // a helper's nodes already added to shared->helper_nodes
 };
 
 // ---- Driver (driver.cpp).
@@ -160,6 +187,27 @@ struct SearchState {
 Move think(SearchState &s, SearchLimits &limits);
 void clear_search_tables(SearchState &s); // pv, history and killers, before every search
 int elapsed_time(const SearchState &s);   // centiseconds since the search began
+
+// ---- Parallel search (smp.cpp): lazy SMP. Every thread searches the same root with its own
+// state, all on the one table; the odd helpers start one depth deeper to spread the work. The
+// main thread alone reads the clock and the input and gives the move, score and verdict; when
+// it is done, the helpers stop.
+constexpr int MAX_THREADS = 64;
+struct SharedSearch {
+    std::atomic<bool> stop{false};     // the main thread has finished: every helper unwinds
+    std::atomic<long> helper_nodes{0}; // nodes the helpers have counted so far
+};
+struct SearchThreads {
+    int count = 1; // threads of a search, the main one included: 1..MAX_THREADS
+    std::vector<std::unique_ptr<SearchState>> helpers; // the helpers' states, kept between searches
+};
+// think() on s with count - 1 helpers beside it; with one thread exactly think(). Afterwards
+// s.nodes and s.qnodes hold the totals of all threads.
+Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads);
+// The nodes of the search so far: s's own and, while s leads a parallel search, the helpers'.
+long searched_nodes(const SearchState &s);
+// A helper adds what it has counted since the last report to the shared totals.
+void report_nodes(SearchState &helper);
 
 // ---- Root, alpha-beta and quiescence search (root.cpp, alphabeta.cpp, quiesce.cpp).
 Move search_root(SearchState &s, int depth);

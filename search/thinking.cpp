@@ -4,11 +4,11 @@
 void pv_from_hash(SearchState &s, int n) {
     if (n == 0) return;
     Position &pos = s.pos;
-    const HashEntry &e = hash_slot(*s.tt, pos);
-    if (e.key_low != pos.key.low || e.key_high != pos.key.high) return;
+    const Move table_move = hash_table_move(*s.tt, pos);
+    if (table_move.from == 0) return;
     // The generator's own move, found through its text, is the one that may be made here.
     char text[8];
-    move_to_coord(text, e.move);
+    move_to_coord(text, table_move);
     MoveList one;
     one.count = 1;
     if (!parse_coord_move(pos, text, &one.moves[0])) return;

@@ -1,5 +1,6 @@
 // The command table of the prompt and of the xboard protocol, compared in order on the
 // lower-cased line: a whole-line word, or a word followed by a blank and an argument.
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -160,6 +161,12 @@ void cmd_level(Engine &e, const char *arg) {
     if (e.session.xboard_mode) e.game.clock_known = true;
 }
 
+// "cores N": the threads of the next searches, 1 to MAX_THREADS; no number leaves them as they are.
+void cmd_cores(Engine &e, const char *arg) {
+    long count;
+    if (read_long(arg, &count, nullptr)) e.threads.count = static_cast<int>(std::clamp(count, 1L, long{MAX_THREADS}));
+}
+
 void cmd_result(Engine &e, const char *) {
     announce_game_end();
     new_game(e);
@@ -281,7 +288,7 @@ constexpr Command commands[] = {
     {"sd", WORD, cmd_sd},             {"draw", WHOLE, cmd_draw},
     {"hint", WHOLE, cmd_hint},        {"bk", WHOLE, cmd_bk},
     // Thinking beyond the engine's own move.
-    {"analyze", WHOLE, cmd_analyze},
+    {"analyze", WHOLE, cmd_analyze},  {"cores", WORD, cmd_cores},
 };
 
 bool matches(const Command &c, std::string_view text) {

@@ -81,7 +81,7 @@ Move choose_move(Engine &e) {
     SearchLimits limits = turn_limits(e);
     e.report.expected_reply = no_move;
     e.session.searching = true;
-    const Move m = think(s, limits);
+    const Move m = think_parallel(s, limits, e.threads);
     e.session.searching = false;
     g.time_bank = limits.time_bank;
     g.game_result = s.verdict;

@@ -99,6 +99,7 @@ struct Engine {
     Session session;
     TranspositionTable table;           // shared by every search
     std::unique_ptr<SearchState> search; // the search's state; its figures outlive the search
+    SearchThreads threads;              // -threads or "cores": the search's threads and the helpers' states
     ShellReport report;                 // the search's way back to the shell
     InputQueue input;                   // standard input, read ahead during searches
     Book book;

@@ -86,6 +86,15 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             const long size = leading_number(argv[++i]);
             if (size < 0) return fail("Hash table size must be positive!\n");
             e.hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+        } else if (option == "-threads" || option == "/threads") {
+            if (i + 1 >= argc) return fail("You must specify a thread count: movra -threads <count>\n");
+            long count = 0;
+            const char *end = nullptr;
+            if (!read_long(argv[++i], &count, &end) || *end != 0 || count < 1 || count > MAX_THREADS) {
+                std::fprintf(stderr, "Thread count must be between 1 and %d!\n", MAX_THREADS);
+                return 1;
+            }
+            e.threads.count = static_cast<int>(count);
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
         } else if (option == "-ponder") {

@@ -6,7 +6,7 @@
 void print_thinking(const SearchState &s, int xboard_mode, int score) {
     if (xboard_mode) {
         std::printf("%d %ld %ld %ld ", s.iteration_depth, static_cast<long>(score), static_cast<long>(elapsed_time(s)),
-                    s.nodes);
+                    searched_nodes(s));
     } else if (score < 0) {
         std::printf("%d %1.2f  ", s.iteration_depth, score / 100.0);
     } else {

@@ -28,7 +28,7 @@ void analyse(Engine &e) {
     session.analysed_key = e.game.pos.key;
     session.analysed_count = e.game.pos.history_count;
     session.searching = true;
-    think(s, limits);
+    think_parallel(s, limits, e.threads);
     session.searching = false;
     session.analysis_done = !s.stop;
 }
@@ -40,7 +40,7 @@ void answer_dot(const Engine &e) {
     char text[8] = "";
     if (s.root_move.from != 0) protocol_move_text(text, s.root_move);
     const int left = s.root_moves - s.root_move_number;
-    std::printf("stat01: %d %ld %d %d %d %s\n", e.session.searching ? elapsed_time(s) : 0, s.nodes,
+    std::printf("stat01: %d %ld %d %d %d %s\n", e.session.searching ? elapsed_time(s) : 0, searched_nodes(s),
                 s.iteration_depth, left < 0 ? 0 : left, s.root_moves, text);
 }
 
@@ -79,7 +79,7 @@ void ponder(Engine &e) {
     session.searching = true;
     e.report.expected_reply = no_move;
     e.search_clock_start = process_millis();
-    const Move m = think(s, limits);
+    const Move m = think_parallel(s, limits, e.threads);
     e.search_clock_end = process_millis();
     session.searching = false;
     session.pondering = false;

@@ -13,6 +13,8 @@ namespace {
 
 const std::string NEED_HASH_SIZE = "You must specify a hash size: movra -hash <size>\n";
 const std::string HASH_NOT_POSITIVE = "Hash table size must be positive!\n";
+const std::string NEED_THREADS = "You must specify a thread count: movra -threads <count>\n";
+const std::string THREADS_RANGE = "Thread count must be between 1 and 64!\n";
 const std::string NEED_PGN = "You must specify an input file: movra -mbook <PGN input> [<max ply>]\n";
 
 const char *const GAMES_PGN = "[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Kf3 Kf6 1-0\n\n"
@@ -39,6 +41,15 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
         {{"/Hash", "-7mb"}, HASH_NOT_POSITIVE},
         {{"-hash", "-99999999999999999999999"}, HASH_NOT_POSITIVE},
         {{"-hash", "16", "-hash"}, NEED_HASH_SIZE},
+        {{"-threads"}, NEED_THREADS},
+        {{"-threads", "2", "/THREADS"}, NEED_THREADS},
+        {{"-threads", "0"}, THREADS_RANGE},
+        {{"-threads", "65"}, THREADS_RANGE},
+        {{"-threads", "-2"}, THREADS_RANGE},
+        {{"-threads", "two"}, THREADS_RANGE},
+        {{"/Threads", "2x"}, THREADS_RANGE},
+        {{"-threads", ""}, THREADS_RANGE},
+        {{"-threads", "99999999999999999999999"}, THREADS_RANGE},
         {{"-mbook"}, NEED_PGN},
         {{"/MBook"}, NEED_PGN},
         {{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
@@ -96,6 +107,16 @@ TEST(CommandLine, UnknownArgumentAndHashSize) {
     EXPECT_EQ(r.err, "\nUnrecognized command line argument: -foo\n\n");
     EXPECT_EQ(r.out, test::session_start(test::memory_report(1048576)));
     EXPECT_EQ(r.exit_code, 0);
+}
+
+// A thread count from 1 to 64 starts the engine as usual (Threads tests the searches).
+TEST(CommandLine, ThreadCountStartsAsUsual) {
+    for (const char *count : {"1", "64"}) {
+        const test::RunResult r = test::run_binary({"-threads", count}, "quit\n");
+        EXPECT_EQ(r.err, "") << count;
+        EXPECT_EQ(r.out, test::session_start()) << count;
+        EXPECT_EQ(r.exit_code, 0) << count;
+    }
 }
 
 // A size that is not a number, or 0, leaves the table its default; no input at all ends the

@@ -32,7 +32,7 @@ struct SearchTest : ::testing::Test {
     // A position to search: fresh tables, no clock, no verdict yet.
     void set_up(const char *fen) {
         test::setup(pos, fen);
-        for (uint64_t i = 0; i < tt.size; i++) tt.entries[i] = HashEntry{};
+        wipe_hash_table(tt);
         clear_search_tables(s);
         s.nodes = s.qnodes = 0;
         s.stop = 0;

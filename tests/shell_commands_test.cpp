@@ -269,6 +269,27 @@ TEST_F(Commands, NodesAndNps) {
     EXPECT_EQ(handle("nps"), "NPS: 500000\n");
 }
 
+// "cores N" sets the threads of the next searches, clamped to 1..64, silently; a line without a
+// number leaves them.
+TEST_F(Commands, CoresSetsTheThreads) {
+    EXPECT_EQ(e.threads.count, 1);
+    struct Case {
+        const char *line;
+        int count;
+    } cases[] = {
+        {"cores 4", 4}, {"cores", 4},      {"cores lots", 4}, {"cores 0", 1},
+        {"cores 64", 64}, {"cores 65", 64}, {"cores -3", 1},  {"cores 99999999999999999999", 64},
+        {"cores 2", 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(handle(c.line), "") << c.line;
+        EXPECT_EQ(e.threads.count, c.count) << c.line;
+    }
+    e.session.xboard_mode = 1;
+    EXPECT_EQ(handle("cores 3"), "");
+    EXPECT_EQ(e.threads.count, 3);
+}
+
 // "result" announces the end, then starts a new game with the table kept.
 TEST_F(Commands, ResultStartsANewGame) {
     const std::string dir = test::make_temp_dir();

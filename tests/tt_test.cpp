@@ -2,8 +2,11 @@
 // outcomes, and what survives a clear.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "search_util.h"
 
@@ -23,6 +26,8 @@ struct TableTest : search_test::SearchTest {
     }
     void at_key(uint32_t low, uint32_t high) { pos.key = HashKey{low, high}; }
     HashEntry &slot() { return hash_slot(tt, pos); }
+    HashRecord entry() { return read_entry(slot()); }
+    void empty_slot() { write_entry(slot(), HashRecord{}); }
 };
 
 constexpr Move move_e2e4{0, E2, E4, EMPTY, 0, 0, 0};
@@ -54,7 +59,7 @@ TEST_F(TableTest, DefaultAndSmallestSize) {
     EXPECT_EQ(tt.size, 32768u);
     EXPECT_EQ(tt.mask, 32767u);
     EXPECT_FALSE(tt.written);
-    for (uint64_t i = 0; i < tt.size; i++) ASSERT_EQ(tt.entries[i].bound, 0) << i;
+    for (uint64_t i = 0; i < tt.size; i++) ASSERT_EQ(read_entry(tt.entries[i]).bound, 0) << i;
 }
 
 // The allocation says no and leaves no table behind; the shell turns this into the message and
@@ -73,12 +78,12 @@ TEST_F(TableTest, DeeperEntryOfAnotherPositionStays) {
     store_hash(tt, pos, EXACT, 5, 70, move_e2e4);
     at_key(low + static_cast<uint32_t>(tt.size), 2); // the same slot
     store_hash(tt, pos, EXACT, 3, 10, move_d2d4);
-    EXPECT_EQ(slot().key_high, 1u);
-    EXPECT_EQ(slot().score, 70);
+    EXPECT_EQ(entry().key.high, 1u);
+    EXPECT_EQ(entry().score, 70);
     store_hash(tt, pos, UPPER_BOUND, 5, -20, no_move);
-    EXPECT_EQ(slot().key_high, 2u);
-    EXPECT_EQ(slot().bound, UPPER_BOUND);
-    EXPECT_EQ(slot().score, -20);
+    EXPECT_EQ(entry().key.high, 2u);
+    EXPECT_EQ(entry().bound, UPPER_BOUND);
+    EXPECT_EQ(entry().score, -20);
 }
 
 TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
@@ -92,10 +97,10 @@ TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
     };
     for (const Case &c : cases) {
         at_key(0x77, 0x88);
-        slot() = HashEntry{};
+        empty_slot();
         pos.ply = c.store_ply;
         store_hash(tt, pos, EXACT, 4, c.score, move_e2e4);
-        EXPECT_EQ(slot().score, c.stored) << c.score;
+        EXPECT_EQ(entry().score, c.stored) << c.score;
         pos.ply = c.probe_ply;
         int value = 0;
         Move m = no_move;
@@ -122,7 +127,7 @@ TEST_F(TableTest, ProbeOutcomes) {
     };
     for (const Case &c : cases) {
         at_key(0x99, 0xAA);
-        slot() = HashEntry{};
+        empty_slot();
         store_hash(tt, pos, c.bound, c.entry_depth, c.score, move_e2e4);
         int value = -1;
         Move m = no_move;
@@ -156,5 +161,122 @@ TEST_F(TableTest, ClearFreesSlotsButKeepsMoves) {
     EXPECT_EQ(m.target, E4);
     at_key(0x55 + static_cast<uint32_t>(tt.size), 0x67);
     store_hash(tt, pos, UPPER_BOUND, 1, 0, no_move);
-    EXPECT_EQ(slot().key_high, 0x67u);
+    EXPECT_EQ(entry().key.high, 0x67u);
+}
+
+// Threads share the table without a lock, so a slot may hold the words of two different stores
+// (one thread's store half over another's). Whatever the mix, the probe, the root's hash move and
+// the line's lengthening must see a miss: never a bound, a mate or a move of the other store.
+TEST_F(TableTest, TornEntryIsAMiss) {
+    struct Words {
+        uint64_t check, data, move;
+    };
+    const auto words = [&] {
+        return Words{slot().check.load(), slot().data.load(), slot().move.load()};
+    };
+    const HashKey key_a{0x99, 0xAA};
+    const HashKey key_other{0x99 + static_cast<uint32_t>(tt.size), 0xAB}; // the same slot
+    at_key(key_a.low, key_a.high);
+    store_hash(tt, pos, EXACT, 6, MATE - 2, move_e2e4);
+    const Words a = words();
+    store_hash(tt, pos, UPPER_BOUND, 8, -10, move_d2d4);
+    const Words a_again = words(); // the same position, other data
+    at_key(key_other.low, key_other.high);
+    store_hash(tt, pos, LOWER_BOUND, 9, 120, move_d2d4);
+    const Words other = words();
+
+    struct Case {
+        Words first, second;
+        const char *what;
+    } pairs[] = {
+        {a, a_again, "two stores of one position"},
+        {a, other, "stores of two positions in one slot"},
+        {other, a, "the same, the other way round"},
+    };
+    for (const Case &c : pairs) {
+        // Every mix of the two stores' words but the two whole entries: bit w picks word w's store.
+        for (int mix = 1; mix < 7; mix++) {
+            const Words &w0 = mix & 1 ? c.second : c.first;
+            const Words &w1 = mix & 2 ? c.second : c.first;
+            const Words &w2 = mix & 4 ? c.second : c.first;
+            slot().check.store(w0.check);
+            slot().data.store(w1.data);
+            slot().move.store(w2.move);
+            for (const HashKey k : {key_a, key_other}) {
+                at_key(k.low, k.high);
+                int value = -1;
+                Move m = no_move;
+                EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 1, &value, &m), HASH_MISS) << c.what << " mix " << mix;
+                EXPECT_EQ(value, -1) << c.what << " mix " << mix;
+                EXPECT_EQ(m.from, 0) << c.what << " mix " << mix;
+                EXPECT_EQ(hash_table_move(tt, pos).from, 0) << c.what << " mix " << mix;
+            }
+        }
+    }
+    // The whole entries still answer: the check is no miss by construction.
+    slot().check.store(a.check);
+    slot().data.store(a.data);
+    slot().move.store(a.move);
+    at_key(key_a.low, key_a.high);
+    int value = 0;
+    Move m = no_move;
+    EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 6, &value, &m), EXACT);
+    EXPECT_EQ(value, MATE - 2); // stored and read at ply 1
+    EXPECT_EQ(hash_table_move(tt, pos).target, E4);
+}
+
+// Threads storing and probing the positions of one slot at once: every hit is a whole store of
+// the position probed (its score, depth and move), never parts of two. The table of 32768
+// entries is the smallest; all eight keys fall in one slot, so the stores collide all the time.
+TEST(ThreadTable, ConcurrentStoresNeverMix) {
+    TranspositionTable tt;
+    ASSERT_TRUE(alloc_hash_table(tt, 1));
+    constexpr int KEYS = 8, THREADS = 4, ROUNDS = 400000;
+    const auto key_of = [&](int k) {
+        return HashKey{0x4321 + static_cast<uint32_t>(k * tt.size), 0x1000u + static_cast<uint32_t>(k)};
+    };
+    // What each key's store holds: a score, a bound and a move of its own.
+    const auto score_of = [](int k) { return 1000 * (k + 1) + k; };
+    const auto move_of = [](int k) { return Move{0, static_cast<uint8_t>(E2 + k), static_cast<uint8_t>(E4 + k), EMPTY, 0, 0, 0}; };
+    std::vector<long> hits(THREADS, 0), wrong(THREADS, 0);
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int t = 0; t < THREADS; t++) {
+        threads.emplace_back([&, t] {
+            ready++;
+            while (ready.load() < THREADS) std::this_thread::yield(); // all at once
+            Position pos;
+            pos.ply = 1;
+            uint32_t r = 12345u + static_cast<uint32_t>(t);
+            for (int i = 0; i < ROUNDS; i++) {
+                r = r * 1103515245u + 12345u;
+                const int k = static_cast<int>((r >> 16) % KEYS);
+                pos.key = key_of(k);
+                const int bound = k % 2 ? LOWER_BOUND : EXACT;
+                if ((r >> 8) & 1) {
+                    store_hash(tt, pos, bound, 5, score_of(k), move_of(k));
+                    continue;
+                }
+                // The window makes the key's own entry answer: exact with its score, or the
+                // lower bound at beta, its score.
+                int value = 0;
+                Move m = no_move;
+                const int outcome = probe_hash(tt, pos, -MATE, bound == EXACT ? MATE : score_of(k), 5, &value, &m);
+                if (outcome == HASH_MISS && m.from == 0) continue;
+                hits[t]++;
+                const Move table_move = hash_table_move(tt, pos);
+                if (outcome != bound || value != score_of(k) || m.from != move_of(k).from ||
+                    m.target != move_of(k).target || (table_move.from != 0 && table_move.target != move_of(k).target))
+                    wrong[t]++;
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
+    long total_hits = 0;
+    for (int t = 0; t < THREADS; t++) {
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+        total_hits += hits[t];
+    }
+    EXPECT_GT(total_hits, 0);
+    free_hash_table(tt);
 }
