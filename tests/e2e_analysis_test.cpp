@@ -311,14 +311,23 @@ TEST(Analysis, SetboardEditAndNewChangeThePosition) {
     EXPECT_EQ(s.total, legal_count(edited));
     EXPECT_EQ(legal_count(edited), 4);
 
+    // new keeps the analysis (and its force mode): after a move for White and exit the engine
+    // does not start playing Black.
+    Position after_e4;
+    ASSERT_TRUE(position_after(after_e4, "", {"e2e4"}));
     ASSERT_TRUE(test::send(e, "new\n"));
-    ASSERT_NE(wait_line(e, at, line_of(start, edited), scaled(20000)), NONE)
-        << "no analysis of the start position after new:\n" << e.out;
+    at = wait_line(e, at, line_of(start, edited), scaled(20000));
+    ASSERT_NE(at, NONE) << "no analysis of the start position after new:\n" << e.out;
+    ASSERT_TRUE(test::send(e, "e2e4\n"));
+    ASSERT_NE(wait_line(e, at, line_of(after_e4, start), scaled(20000)), NONE) << e.out;
     const size_t before_fen = mark(e);
     ASSERT_TRUE(test::send(e, "exit\nfen\n"));
     std::string fen;
     ASSERT_NE(wait_line(e, before_fen, starts_with("rmbqkbmr/"), scaled(5000), &fen), NONE) << e.out;
-    EXPECT_EQ(fen, "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1");
+    EXPECT_EQ(fen, "rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR b KQkq - 0 1");
+    usleep(300 * 1000);
+    ASSERT_TRUE(test::send(e, "ping 2\n"));
+    ASSERT_NE(wait_line(e, before_fen, starts_with("pong 2"), scaled(5000)), NONE) << e.out;
 
     expect_no_move_or_result(e);
     ASSERT_TRUE(test::send(e, "quit\n"));
