@@ -26,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr size_t NONE = std::string::npos;
 
-int scaled(int ms) { return ms * test::time_scale(); }
+int scaled(int ms) {
+    return ms * test::time_scale();
+}
 
 // A fresh directory (no book, no gameend.txt), removed when the case is done.
 struct TempDir {
@@ -154,7 +156,8 @@ int legal_count(const Position &pos) {
 auto line_of(const Position &now, const Position &before) {
     return [&now, &before](const std::string &line) {
         Thinking t;
-        return parse_thinking(line, t) && !t.pv.empty() && legal_in(now, t.pv[0]) && !legal_in(before, t.pv[0]);
+        return parse_thinking(line, t) && !t.pv.empty() && legal_in(now, t.pv[0]) &&
+               !legal_in(before, t.pv[0]);
     };
 }
 
@@ -256,7 +259,8 @@ TEST(Analysis, FollowsMovesAndUndoAndAnswersDot) {
 
     ASSERT_TRUE(test::send(e, "undo\n"));
     ASSERT_NE(wait_line(e, mark(e), line_of(start, after_e4), scaled(20000)), NONE)
-        << "no analysis of the start position after undo:\n" << e.out;
+        << "no analysis of the start position after undo:\n"
+        << e.out;
 
     const size_t before_exit = mark(e);
     ASSERT_TRUE(test::send(e, "exit\n.\nping 5\n"));
@@ -346,7 +350,9 @@ struct SettledCase {
     long last_score; // the score of the last thinking line; 0: no line
 };
 
-void PrintTo(const SettledCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SettledCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 void check_settles(const SettledCase &c) {
     TempDir dir;
@@ -398,16 +404,19 @@ void check_settles(const SettledCase &c) {
 
 class AnalysisSettles : public testing::TestWithParam<SettledCase> {};
 
-TEST_P(AnalysisSettles, StopsByItselfUntilThePositionChanges) { check_settles(GetParam()); }
+TEST_P(AnalysisSettles, StopsByItselfUntilThePositionChanges) {
+    check_settles(GetParam());
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, AnalysisSettles,
-    testing::Values(
-        // 1. Qg2 (the royal piece on a8 has c7 only) Kc7 2. Qc6: mate at the fourth ply.
-        SettledCase{"MateInTwo", "k7/8/8/8/8/8/8/2B1KQ2 w - - 0 1", 1000000 - 4},
-        SettledCase{"Checkmated", "k7/8/Q7/4B3/8/8/8/4K3 b - - 0 1", 0},
-        SettledCase{"Stalemate", "k7/8/3Q4/8/8/8/8/4K3 b - - 0 1", 0}),
-    [](const testing::TestParamInfo<SettledCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, AnalysisSettles,
+                         testing::Values(
+                             // 1. Qg2 (the royal piece on a8 has c7 only) Kc7 2. Qc6: mate at the fourth ply.
+                             SettledCase{"MateInTwo", "k7/8/8/8/8/8/8/2B1KQ2 w - - 0 1", 1000000 - 4},
+                             SettledCase{"Checkmated", "k7/8/Q7/4B3/8/8/8/4K3 b - - 0 1", 0},
+                             SettledCase{"Stalemate", "k7/8/3Q4/8/8/8/8/4K3 b - - 0 1", 0}),
+                         [](const testing::TestParamInfo<SettledCase> &p) {
+                             return std::string(p.param.name);
+                         });
 
 // A mate with the next move: the deepening stops at depth 2, below the depths that print a
 // thinking line, so the analysis shows nothing at all for it. Disabled until the search prints
@@ -595,7 +604,9 @@ struct PonderLineCase {
     bool goes_on;
 };
 
-void PrintTo(const PonderLineCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PonderLineCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class PonderingLines : public testing::TestWithParam<PonderLineCase> {};
 
