@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -423,6 +424,38 @@ INSTANTIATE_TEST_SUITE_P(Positions, AnalysisSettles,
 // the line of an iteration that settles the root, or settles it no sooner than depth 3.
 TEST(Analysis, DISABLED_MateInOneShowsTheMate) {
     check_settles(SettledCase{"MateInOne", "k7/8/8/4B3/8/8/8/4KQ2 w - - 0 1", 1000000 - 2});
+}
+
+// An analysis plays nothing from the book: it searches the book position too. bk during the
+// analysis lists the book's moves, most frequent first, and an empty line.
+TEST(Analysis, SearchesBookPositionsAndAnswersBk) {
+    TempDir dir;
+    const std::string e4 = "[Event \"a\"]\n1. e4 e5 2. Kf3 Kf6 *\n\n", d4 = "[Event \"b\"]\n1. d4 d5 *\n\n";
+    std::ofstream(dir.path + "/games.pgn") << e4 << e4 << d4 << d4 << d4;
+    const test::RunResult built = test::run_binary({"-mbook", "games.pgn", "10"}, "", dir.path);
+    ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+    test::LiveEngine e = start_protocol({}, dir.path);
+    KillOnExit guard{e};
+    ASSERT_NE(e.out.find("done=1\n"), NONE) << e.out;
+    ASSERT_TRUE(test::send(e, "force\npost\nanalyze\n"));
+    const size_t at = wait_line(
+        e, 0,
+        [](const std::string &l) {
+            Thinking t;
+            return parse_thinking(l, t) && t.depth >= 4;
+        },
+        scaled(20000));
+    ASSERT_NE(at, NONE) << e.out;
+    ASSERT_TRUE(test::send(e, "bk\nping 1\n"));
+    const size_t pong = wait_line(e, at, starts_with("pong 1"), scaled(5000));
+    ASSERT_NE(pong, NONE) << e.out;
+    std::vector<std::string> answer;
+    for (const std::string &l : lines_between(e, at, pong))
+        if (!is_thinking(l)) answer.push_back(l);
+    EXPECT_EQ(answer, (std::vector<std::string>{" d2d4 3", " e2e4 2", "", "pong 1"})) << e.out;
+    EXPECT_EQ(e.out.find("(Book move)"), NONE) << e.out;
+    ASSERT_TRUE(test::send(e, "exit\nquit\n"));
+    EXPECT_EQ(test::wait_exit(e, scaled(5000)), 0);
 }
 
 // Outside an analysis exit ends the program as quit does; inside it only ends the analysis.
