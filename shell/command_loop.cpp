@@ -57,7 +57,8 @@ int command_loop(Engine &e) {
     char line[LINE_SIZE] = "";
     for (;;) {
         if (e.session.analyzing) {
-            analyse(e);
+            // Not while a position is being edited: its lines, "." above all, belong to the edit.
+            if (!e.session.edit.active) analyse(e);
         } else {
             if (e.game.computer_side == e.game.pos.side && !e.game.force_mode) engine_turn(e);
             // The opponent's time: think on, where pondering is switched on.

@@ -55,6 +55,8 @@ void cmd_new(Engine &e, const char *) {
     new_game(e);
     clear_hash_table(e.table);
     engine_plays_black(e.game);
+    // An analysis stays one: the engine does not become Black's player when it is left.
+    if (e.session.analyzing) e.game.force_mode = 1;
     e.game.move_time = 0;
     e.game.depth_limit = 0;
 }

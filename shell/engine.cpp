@@ -98,12 +98,11 @@ bool answer_during_search(Engine &e, const std::string &text) {
 bool ShellReport::input_waiting() {
     Engine &e = *engine;
     if (!e.session.xboard_mode) {
-        // At the prompt only an analysis reads the input: the next line typed ends it.
+        // At the prompt only an analysis reads the input: the next line typed ends it. The line
+        // stays waiting for the command loop, so every later check of this search stops too.
         if (!e.session.analyzing) return false;
         read_available(e.input);
-        if (e.input.lines.empty() && !e.input.ended) return false;
-        e.session.analyzing = false;
-        return true;
+        return !e.input.lines.empty() || e.input.ended;
     }
     read_available(e.input);
     while (!e.input.lines.empty()) {

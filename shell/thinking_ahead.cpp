@@ -31,6 +31,9 @@ void analyse(Engine &e) {
     think_parallel(s, limits, e.threads);
     session.searching = false;
     session.analysis_done = !s.stop;
+    // At the prompt the analysis is over once its search is: a line was typed, or a deeper
+    // search could show nothing new.
+    if (!session.xboard_mode) session.analyzing = false;
 }
 
 // "stat01: time nodes depth moves-left moves-total current-move", of the running or last
