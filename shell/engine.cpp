@@ -33,11 +33,20 @@ void new_game(Engine &e) {
     g.time_bank = 0;
 }
 
+// An analysis or a ponder search that a line has stopped says nothing more: the line has changed
+// the position or ended the search, and its last words would be about the old one.
 void ShellReport::thinking(const SearchState &s, int score) {
-    if (engine->session.post_output) print_thinking(s, engine->session.xboard_mode, score);
+    const Session &session = engine->session;
+    if (s.stop && (session.analyzing || session.pondering)) return;
+    if (session.post_output) print_thinking(s, session.xboard_mode, score);
 }
 
 void ShellReport::iteration_done(const SearchState &s, Move best) {
+    // An analysis shows every depth: a mate with the next move settles it before the depths
+    // that show their lines in a game.
+    const Session &session = engine->session;
+    if (session.analyzing && s.iteration_depth < 3 && !s.stop && session.post_output)
+        print_thinking(s, session.xboard_mode, s.root_score);
     expected_best = best;
     expected_reply = s.pv_length[1] > 2 && same_move(s.pv[1][1], best) ? s.pv[1][2] : no_move;
 }

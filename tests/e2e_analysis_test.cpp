@@ -419,10 +419,9 @@ INSTANTIATE_TEST_SUITE_P(Positions, AnalysisSettles,
                              return std::string(p.param.name);
                          });
 
-// A mate with the next move: the deepening stops at depth 2, below the depths that print a
-// thinking line, so the analysis shows nothing at all for it. Disabled until the search prints
-// the line of an iteration that settles the root, or settles it no sooner than depth 3.
-TEST(Analysis, DISABLED_MateInOneShowsTheMate) {
+// A mate with the next move: the deepening stops at depth 2, below the depths that show their
+// thinking lines in a game; an analysis shows every depth, so the mate is seen.
+TEST(Analysis, MateInOneShowsTheMate) {
     check_settles(SettledCase{"MateInOne", "k7/8/8/4B3/8/8/8/4KQ2 w - - 0 1", 1000000 - 2});
 }
 
