@@ -667,7 +667,9 @@ private:
         } else if (what == "within") {
             resolve_move();
             if (::testing::Test::HasFatalFailure()) return;
-            const long limit = std::stol(rest) * (test::wrapper_words().empty() ? 1 : 20);
+            // The real clock in the release build; sanitizer and debug builds search several
+            // times slower, and their limits stretch as the other tests' do.
+            const long limit = std::stol(rest) * test::time_scale();
             EXPECT_LE(last_event_ms_, limit) << "the answer took " << last_event_ms_ << " ms";
         } else if (what == "hint") {
             sync();
