@@ -6,24 +6,15 @@
 
 namespace {
 
-void keys_once() {
-    static bool done = false;
-    if (!done) {
-        init_hash_keys();
-        done = true;
-    }
-}
-
 void run_perft(benchmark::State &state, const char *fen, int depth) {
-    keys_once();
-    test::setup(fen);
-    uint64_t total = 0;
+    Position pos;
+    test::setup(pos, fen);
+    uint64_t total = 0, raw_nodes = 0;
     for (auto _ : state) {
-        perft_nodes = 0;
-        perft(depth);
-        total += perft_nodes;
+        raw_nodes = perft(pos, depth);
+        total += raw_nodes;
     }
-    state.counters["raw_nodes"] = static_cast<double>(perft_nodes);
+    state.counters["raw_nodes"] = static_cast<double>(raw_nodes);
     state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
@@ -39,22 +30,18 @@ BENCHMARK(BM_PerftMiddlegame5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One make, one legality test and one unmake per move of a middlegame position.
 void BM_MakeLegalUnmake(benchmark::State &state) {
-    keys_once();
-    test::setup("r1b1k2r/pp1nqppp/2p1p3/3p4/2PP4/2N1PN2/PPQ2PPP/R1B1KB1R w KQkq -");
+    Position pos;
+    test::setup(pos, "r1b1k2r/pp1nqppp/2p1p3/3p4/2PP4/2N1PN2/PPQ2PPP/R1B1KB1R w KQkq -");
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     int64_t made = 0;
-    ply = 1;
+    pos.ply = 1;
     for (auto _ : state) {
         for (int i = 0; i < list.count; i++) {
-            HashKey key = pos.key;
-            int ep = pos.ep_square;
-            make_move(list, i);
-            benchmark::DoNotOptimize(check_legal(list, i));
-            unmake_move(list, i);
-            pos.key = key;
-            pos.ep_square = ep;
+            Undo undo;
+            benchmark::DoNotOptimize(try_move(pos, list, i, undo));
+            take_back(pos, list, i, undo);
         }
         made += list.count;
     }

@@ -1,7 +1,6 @@
 // Book building speed: games per second read from a PGN file of 10,000 random legal games of 40
 // half-moves that the benchmark writes itself in SAN, and SAN moves parsed per second.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,19 +21,15 @@ struct LegalMoves {
     int count;
 };
 
-LegalMoves legal_moves() {
+LegalMoves legal_moves(Position &pos) {
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     LegalMoves out{};
+    Undo undo;
     for (int i = 0; i < list.count; i++) {
-        const HashKey key = pos.key;
-        const int ep = pos.ep_square;
-        make_move(list, i);
-        if (check_legal(list, i)) out.moves[out.count++] = list.moves[i];
-        unmake_move(list, i);
-        pos.key = key;
-        pos.ep_square = ep;
+        if (try_move(pos, list, i, undo)) out.moves[out.count++] = list.moves[i];
+        take_back(pos, list, i, undo);
     }
     return out;
 }
@@ -60,7 +55,7 @@ inline char rank_char(Square sq) { return static_cast<char>('0' + rank_of(sq)); 
 
 // Standard SAN of a legal move: piece, the least disambiguation, capture, target, promotion,
 // check mark.
-std::string to_san(const Move &m, const LegalMoves &legal) {
+std::string to_san(Position &pos, const Move &m, const LegalMoves &legal) {
     std::string s;
     if (m.castle != NO_CASTLE) {
         s = (m.castle == CASTLE_WK || m.castle == CASTLE_BK) ? "O-O" : "O-O-O";
@@ -93,13 +88,10 @@ std::string to_san(const Move &m, const LegalMoves &legal) {
     MoveList one;
     one.moves[0] = m;
     one.count = 1;
-    const HashKey key = pos.key;
-    const int ep = pos.ep_square;
-    make_move(one, 0);
-    const bool check = in_check();
-    unmake_move(one, 0);
-    pos.key = key;
-    pos.ep_square = ep;
+    Undo undo;
+    try_move(pos, one, 0, undo);
+    const bool check = in_check(pos);
+    take_back(pos, one, 0, undo);
     if (check) s += '+';
     return s;
 }
@@ -110,23 +102,24 @@ std::string write_games(const char *name) {
     std::FILE *out = std::fopen(name, "w");
     if (!out) return "cannot write the game file";
     uint32_t seed = 2024;
+    Position pos;
     for (int g = 0; g < GAMES; g++) {
         std::fprintf(out, "[Event \"Random %d\"]\n[White \"a\"]\n[Black \"b\"]\n[Result \"*\"]\n\n", g + 1);
-        init_game();
+        init_game(pos);
         for (int p = 0; p < GAME_PLIES; p++) {
-            const LegalMoves legal = legal_moves();
+            const LegalMoves legal = legal_moves(pos);
             if (legal.count == 0) break;
             seed = seed * 1664525u + 1013904223u;
             const Move m = legal.moves[(seed >> 8) % static_cast<uint32_t>(legal.count)];
-            const std::string san = to_san(m, legal);
-            const Move back = parse_san_move(san.c_str());
+            const std::string san = to_san(pos, m, legal);
+            const Move back = parse_san_move(pos, san.c_str());
             if (back.from != m.from || back.target != m.target || back.promoted != m.promoted) {
                 std::fclose(out);
                 return "SAN not read back: " + san;
             }
             if (p % 2 == 0) std::fprintf(out, "%d. ", p / 2 + 1);
             std::fprintf(out, "%s ", san.c_str());
-            play_game_move(m);
+            play_game_move(pos, m);
         }
         std::fprintf(out, "*\n\n");
     }
@@ -149,8 +142,6 @@ void remove_game_file() {
 
 const GameFile &game_file() {
     static GameFile file = [] {
-        rand_state = 1;
-        init_hash_keys();
         GameFile f;
         if (!mkdtemp(bench_dir)) {
             f.error = "no temporary directory";
@@ -166,19 +157,10 @@ const GameFile &game_file() {
 }
 
 // The builder prints progress dots and table lines; they are sent away while it runs.
-struct QuietStdout {
-    int saved;
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
+struct QuietStream {
+    std::FILE *file = std::fopen("/dev/null", "w");
+    ~QuietStream() {
+        if (file) std::fclose(file);
     }
 };
 
@@ -190,18 +172,22 @@ void BM_BuildBookFromPgn(benchmark::State &state) {
     }
     int64_t games = 0;
     uint32_t positions = 0;
-    {
-        QuietStdout quiet;
-        alloc_book_table();
-        for (auto _ : state) {
-            std::FILE *in = std::fopen(file.path.c_str(), "r");
-            init_game();
-            games += read_pgn_games(in, GAME_PLIES);
-            std::fclose(in);
-        }
-        for (uint32_t i = 0; i <= book_mask; i++) positions += book_table[i].count != 0;
-        free_book_table();
+    QuietStream quiet;
+    BookBuilder b;
+    if (!quiet.file || !alloc_book_table(b, quiet.file)) {
+        state.SkipWithError("no memory for the book table");
+        return;
     }
+    for (auto _ : state) {
+        std::FILE *in = std::fopen(file.path.c_str(), "r");
+        init_game(b.pos);
+        uint32_t found = 0;
+        read_pgn_games(b, in, GAME_PLIES, quiet.file, &found);
+        games += found;
+        std::fclose(in);
+    }
+    for (uint32_t i = 0; i <= BOOK_MASK; i++) positions += b.table[i].count != 0;
+    free_book_table(b);
     state.counters["games_per_second"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
     state.counters["positions"] = positions;
 }
@@ -213,17 +199,18 @@ void BM_ParseSanMove(benchmark::State &state) {
         state.SkipWithError(game_file().error.c_str());
         return;
     }
-    init_game();
+    Position pos;
+    init_game(pos);
     for (const char *m : {"e2e4", "e7e5", "e1f3", "e8f6", "f1c4", "f8c5", "d2d3", "d7d6"}) {
         Move mv;
-        if (parse_coord_move(m, &mv)) play_game_move(mv);
+        if (parse_coord_move(pos, m, &mv)) play_game_move(pos, mv);
     }
-    const LegalMoves legal = legal_moves();
+    const LegalMoves legal = legal_moves(pos);
     std::vector<std::string> texts;
-    for (int i = 0; i < legal.count; i++) texts.push_back(to_san(legal.moves[i], legal));
+    for (int i = 0; i < legal.count; i++) texts.push_back(to_san(pos, legal.moves[i], legal));
     int64_t parsed = 0;
     for (auto _ : state) {
-        for (const std::string &t : texts) benchmark::DoNotOptimize(parse_san_move(t.c_str()));
+        for (const std::string &t : texts) benchmark::DoNotOptimize(parse_san_move(pos, t.c_str()));
         parsed += static_cast<int64_t>(texts.size());
     }
     state.SetItemsProcessed(parsed);

@@ -55,7 +55,8 @@ struct Snapshot {
 };
 
 Snapshot take(const BenchPosition &p) {
-    test::setup(p.fen);
+    Position pos;
+    test::setup(pos, p.fen);
     for (const char *s = p.moved; s[0] && s[1]; s += s[2] ? 3 : 2)
         pos.moved[test::square_of(s)]++;
     pos.castled = {p.black_castled, p.white_castled};
@@ -63,7 +64,7 @@ Snapshot take(const BenchPosition &p) {
             pos.moved, pos.royal_square, pos.castled,        pos.piece_count};
 }
 
-void load(const Snapshot &s) {
+void load(Position &pos, const Snapshot &s) {
     pos.board = s.board;
     pos.piece_list = s.piece_list;
     pos.piece_list_len = s.piece_list_len;
@@ -83,11 +84,13 @@ template <size_t N> void add(std::vector<Snapshot> &set, const BenchPosition (&p
 constexpr int EVALS_PER_LOAD = 32;
 
 void run(benchmark::State &state, const std::vector<Snapshot> &set) {
+    Position pos;
+    init_game(pos);
     for (auto _ : state) {
         for (const Snapshot &s : set) {
-            load(s);
+            load(pos, s);
             for (int i = 0; i < EVALS_PER_LOAD; i++)
-                benchmark::DoNotOptimize(evaluate());
+                benchmark::DoNotOptimize(evaluate(pos));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()) * EVALS_PER_LOAD);

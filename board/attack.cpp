@@ -49,21 +49,21 @@ constexpr CastleSquares castle_squares[5] = {
 
 } // namespace
 
-int is_attacked(Square sq, int by) {
+int is_attacked(const Position &pos, Square sq, int by) {
     return attacked_by(pos.board.data(), sq, (by & 1) ? white_attackers : black_attackers);
 }
 
-int castle_legal(int type) {
+int castle_legal(const Position &pos, int type) {
     if (type < CASTLE_WK || type > CASTLE_BQ) return 0;
     const CastleSquares &c = castle_squares[type];
     for (int sq : c.squares)
-        if (is_attacked(sq, c.by)) return 0;
+        if (is_attacked(pos, sq, c.by)) return 0;
     return 1;
 }
 
 // A move of a piece other than the royal one, made while its royal piece was not attacked, can
 // only expose the royal piece along the line through the square it left.
-static int uncovered_attack(Square royal, Square from, int by) {
+static int uncovered_attack(const Position &pos, Square royal, Square from, int by) {
     int dr = rank_of(from) - rank_of(royal), df = file_of(from) - file_of(royal);
     if (dr != 0 && df != 0 && dr != df && dr != -df) return 0;
     int dir = (dr > 0) - (dr < 0);
@@ -77,14 +77,14 @@ static int uncovered_attack(Square royal, Square from, int by) {
     return c == WBISHOP || c == BBISHOP;
 }
 
-int check_legal(const MoveList &list, int i) {
+int check_legal(const Position &pos, const MoveList &list, int i) {
     const Move &m = list.moves[i];
-    if (m.castle != NO_CASTLE) return castle_legal(m.castle);
+    if (m.castle != NO_CASTLE) return castle_legal(pos, m.castle);
     // side is now the opponent of the mover
     const int mover = pos.side ^ 1;
     const Square royal = pos.royal_square[mover];
-    if (list.mover_safe && !m.ep && royal != m.target) return !uncovered_attack(royal, m.from, pos.side);
-    return !is_attacked(royal, pos.side);
+    if (list.mover_safe && !m.ep && royal != m.target) return !uncovered_attack(pos, royal, m.from, pos.side);
+    return !is_attacked(pos, royal, pos.side);
 }
 
-int in_check() { return is_attacked(pos.royal_square[pos.side], pos.side ^ 1); }
+int in_check(const Position &pos) { return is_attacked(pos, pos.royal_square[pos.side], pos.side ^ 1); }

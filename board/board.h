@@ -1,5 +1,5 @@
-// The game state of Knightmate: piece codes, squares, moves, move lists, the one global Position,
-// and the operations that generate, make, take back, test and write moves.
+// The game state of Knightmate: piece codes, squares, moves, move lists, the Position, and the
+// operations that generate, make, take back, test and write moves on a Position the caller owns.
 #pragma once
 
 #include <array>
@@ -66,6 +66,10 @@ struct Move {
 };
 static_assert(sizeof(Move) == 7, "a Move is seven bytes");
 constexpr Move no_move{};
+// The same move of a position: origin, target and promotion agree.
+constexpr bool same_move(const Move &a, const Move &b) {
+    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
+}
 
 // The list holds more than the 200 moves any real position needs; the generator also refuses to
 // append past the end, so even a board full of promoted queens cannot overrun it.
@@ -98,41 +102,93 @@ struct Position {
     std::vector<HashKey> key_history;        // key before each move made since init_game
     int history_count;                       // entries of key_history in use
     int piece_count;                         // 14 minus the captured pieces other than pawns
-    uint8_t captures_only;                   // generator mode of the quiescence search
+    int ply;                                 // search ply, 1 at the root; make and unmake index
+                                             // fifty_saved with it
 };
 
-extern Position pos; // the one game position
-extern int ply;      // search ply: 1 at the root; make/unmake index fifty_saved with it
+// What the generator produces: every pseudo-legal move, or the captures and promotions that the
+// quiescence search resolves.
+enum : int { ALL_MOVES = 0, CAPTURES_ONLY = 1 };
 
 // ---- Colours of codes.
 constexpr bool is_piece(int code) { return code >= WPAWN && code <= BBISHOP; }
 constexpr int colour_of(int code) { return code & 1; }
 
 // ---- Set-up (position.cpp).
-void init_game();          // the starting position and the per-game state
-void rebuild_piece_list(); // compact piece list in square order
-void ensure_history_room(); // grows key_history between searches so a search line always fits
-bool position_is_ok();     // invariants: frame, piece list, royal squares, piece_count
+void init_game(Position &pos);           // the starting position, with a new game history
+void rebuild_piece_list(Position &pos);  // compact piece list in square order
+void ensure_history_room(Position &pos); // grows key_history between searches so a search line fits
+bool position_is_ok(const Position &pos); // invariants: frame, piece list, royal squares, piece_count
+HashKey compute_key(const Position &pos); // from scratch, for a position set up square by square
 
 // ---- Moves (movegen.cpp, makemove.cpp, attack.cpp).
-void gen_moves(MoveList &list);         // appends the pseudo-legal moves at list.count
-void make_move(MoveList &list, int i);  // plays list.moves[i]; writes its captured_index
-void unmake_move(MoveList &list, int i); // takes it back; the caller restores key and ep_square
-int is_attacked(Square sq, int by);
-int check_legal(const MoveList &list, int i); // right after make_move of the same move
-int castle_legal(int type);
-int in_check();
+void gen_moves(const Position &pos, MoveList &list, int mode = ALL_MOVES); // appends at list.count
+void make_move(Position &pos, MoveList &list, int i); // plays list.moves[i]; writes its captured_index
+void unmake_move(Position &pos, const MoveList &list, int i); // key and ep_square stay: see take_back
+int is_attacked(const Position &pos, Square sq, int by);
+int check_legal(const Position &pos, const MoveList &list, int i); // right after make_move of that move
+int castle_legal(const Position &pos, int type);
+int in_check(const Position &pos);
+
+// What a move changes that unmake_move does not put back.
+struct Undo {
+    HashKey key;
+    int ep_square;
+};
+
+// The one way to try a move: makes list.moves[i], goes one ply deeper and tells whether the
+// mover's royal piece is safe. take_back must follow, legal or not.
+inline bool try_move(Position &pos, MoveList &list, int i, Undo &undo) {
+    undo.key = pos.key;
+    undo.ep_square = pos.ep_square;
+    make_move(pos, list, i);
+    pos.ply++;
+    return check_legal(pos, list, i) != 0;
+}
+inline void take_back(Position &pos, const MoveList &list, int i, const Undo &undo) {
+    pos.ply--;
+    unmake_move(pos, list, i);
+    pos.key = undo.key;
+    pos.ep_square = undo.ep_square;
+}
+
+// A pass: the other side moves, the position counts for repetitions like any other.
+void make_null_move(Position &pos, Undo &undo);
+void take_back_null_move(Position &pos, const Undo &undo);
 
 // Plays a game move (shell, book builder): make_move, rebuild_piece_list, room for the next search.
-void play_game_move(const Move &m);
+void play_game_move(Position &pos, const Move &m);
 
-// ---- Perft (perft.cpp).
-extern uint64_t perft_nodes; // every legal move made at every depth
-void perft(int depth);
+// ---- Perft (perft.cpp): every legal move made at every depth, "raw nodes".
+uint64_t perft(Position &pos, int depth);
+
+// ---- Positions set up square by square (setup.cpp), from a FEN text or an edit session.
+struct Setup {
+    std::array<int, 64> squares;  // piece code by square, a1 = 0 .. h8 = 63; EMPTY when empty
+    int side;                     // side to move
+    std::array<bool, 4> castling; // rights as given: White king side, queen side, Black's two
+    Square ep_square;             // square passed over by a double step, 0 when none
+    int fifty;                    // plies since the last capture or pawn move
+    int move_number;              // the FEN's move number, 1 when none is given
+};
+enum : int {
+    SETUP_OK = 0,
+    SETUP_SYNTAX = 1,      // not a FEN
+    SETUP_ROYAL_COUNT = 2, // not exactly one royal piece a side
+    SETUP_PAWN_RANK = 3,   // a pawn on the first or last rank
+    SETUP_CHECK = 4,       // the side not to move stands in check
+    SETUP_TOO_MANY = 5     // more pieces than the piece list holds
+};
+int piece_of_letter(char c); // FEN letters, N or M for the one-step piece; EMPTY for any other
+void clear_setup(Setup &s);  // an empty board, White to move, every castling right
+int parse_fen(const char *fen, Setup &s);          // SETUP_OK or SETUP_SYNTAX
+int setup_position(Position &pos, const Setup &s); // SETUP_OK, or why not; pos is unchanged then
+const char *setup_error_text(int error);
+void write_fen(const Position &pos, char *out, int move_number); // out holds at least 100 bytes
 
 // ---- Coordinate notation (notation.cpp).
 void move_to_coord(char *out, Move m); // out holds at least 6 bytes
-int parse_coord_move(const char *text, Move *out);
+int parse_coord_move(Position &pos, const char *text, Move *out); // the position is left as found
 
 #ifdef MOVRA_CHECKS
 #include <cstdio>

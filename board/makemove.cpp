@@ -1,5 +1,5 @@
 // Making and taking back moves with incremental board, piece list, counters and key.
-// unmake_move leaves key and ep_square alone: callers save both before the move and restore them.
+// unmake_move leaves key and ep_square alone: take_back restores both from what try_move saved.
 #include "board/board.h"
 
 namespace {
@@ -11,7 +11,7 @@ struct CastleRook {
 constexpr CastleRook castle_rooks[5] = {
     {0, 0, 0}, {H1, F1, WROOK}, {A1, D1, WROOK}, {H8, F8, BROOK}, {A8, D8, BROOK}};
 
-inline void move_castling_rook(int castle, int mover_colour) {
+inline void move_castling_rook(Position &pos, int castle, int mover_colour) {
     const CastleRook &r = castle_rooks[castle];
     pos.board[r.from] = EMPTY;
     pos.key ^= piece_keys[r.code][r.from];
@@ -26,7 +26,7 @@ inline void move_castling_rook(int castle, int mover_colour) {
     pos.piece_index[r.from] = 0;
 }
 
-inline void unmove_castling_rook(int castle, int mover_colour) {
+inline void unmove_castling_rook(Position &pos, int castle, int mover_colour) {
     const CastleRook &r = castle_rooks[castle];
     pos.board[r.from] = r.code;
     pos.board[r.to] = EMPTY;
@@ -40,7 +40,7 @@ inline void unmove_castling_rook(int castle, int mover_colour) {
 
 // Only the royal piece's first move from its home square touches the castling part of the key,
 // by the state of the two rook squares at that moment; stored books depend on exactly this.
-inline void royal_leaves_home(Square home, Square king_rook, Square queen_rook,
+inline void royal_leaves_home(Position &pos, Square home, Square king_rook, Square queen_rook,
                               const std::array<HashKey, 2> &ks, const std::array<HashKey, 2> &qs) {
     if (pos.moved[home] != 0) return;
     pos.key ^= ks[pos.moved[king_rook] == 0];
@@ -51,7 +51,7 @@ inline void royal_leaves_home(Square home, Square king_rook, Square queen_rook,
 
 } // namespace
 
-void make_move(MoveList &list, int i) {
+void make_move(Position &pos, MoveList &list, int i) {
     Move &m = list.moves[i];
     const int from = m.from, to = m.target;
     const int p = pos.board[from];
@@ -67,7 +67,7 @@ void make_move(MoveList &list, int i) {
     pos.key ^= side_keys[1];
 
     // 2. Fifty-move counter.
-    pos.fifty_saved[ply] = pos.fifty;
+    pos.fifty_saved[pos.ply] = pos.fifty;
     pos.fifty = (p == WPAWN || p == BPAWN || c != EMPTY) ? 0 : pos.fifty + 1;
 
     // 3. Piece list: the mover keeps its entry, a captured piece's entry becomes a hole.
@@ -108,10 +108,10 @@ void make_move(MoveList &list, int i) {
     } else {
         pos.ep_square = 0;
         if (p == WKING) {
-            royal_leaves_home(E1, H1, A1, castle_keys_wk, castle_keys_wq);
+            royal_leaves_home(pos, E1, H1, A1, castle_keys_wk, castle_keys_wq);
             pos.royal_square[WHITE] = to;
         } else if (p == BKING) {
-            royal_leaves_home(E8, H8, A8, castle_keys_bk, castle_keys_bq);
+            royal_leaves_home(pos, E8, H8, A8, castle_keys_bk, castle_keys_bq);
             pos.royal_square[BLACK] = to;
         }
         pos.board[to] = p;
@@ -120,17 +120,17 @@ void make_move(MoveList &list, int i) {
     pos.moved[from]++;
     pos.moved[to]++;
     pos.side ^= 1;
-    if (m.castle) move_castling_rook(m.castle, colour_of(p));
-    MOVRA_ASSERT(position_is_ok());
+    if (m.castle) move_castling_rook(pos, m.castle, colour_of(p));
+    MOVRA_ASSERT(position_is_ok(pos));
 }
 
-void unmake_move(MoveList &list, int i) {
+void unmake_move(Position &pos, const MoveList &list, int i) {
     const Move &m = list.moves[i];
     const int from = m.from, to = m.target;
     const int q = pos.board[to]; // the mover, or the piece it promoted to
 
     pos.history_count--;
-    pos.fifty = pos.fifty_saved[ply];
+    pos.fifty = pos.fifty_saved[pos.ply];
 
     pos.piece_index[from] = pos.piece_index[to];
     pos.piece_index[to] = m.captured_index;
@@ -156,6 +156,6 @@ void unmake_move(MoveList &list, int i) {
     pos.moved[from]--;
     pos.moved[to]--;
     pos.side ^= 1;
-    if (m.castle) unmove_castling_rook(m.castle, colour_of(q));
-    MOVRA_ASSERT(position_is_ok());
+    if (m.castle) unmove_castling_rook(pos, m.castle, colour_of(q));
+    MOVRA_ASSERT(position_is_ok(pos));
 }

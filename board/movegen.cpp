@@ -55,7 +55,7 @@ inline void slide(MoveList &list, const int *board, int from, int dir, int side,
     }
 }
 
-void white_pawn(MoveList &list, const int *board, int sq, bool captures) {
+void white_pawn(const Position &pos, MoveList &list, const int *board, int sq, bool captures) {
     int r = rank_of(sq);
     if (r == 2 && board[sq + 24] == EMPTY && board[sq + 12] == EMPTY && !captures)
         add(list, sq, sq + 24, EMPTY);
@@ -78,7 +78,7 @@ void white_pawn(MoveList &list, const int *board, int sq, bool captures) {
     }
 }
 
-void black_pawn(MoveList &list, const int *board, int sq, bool captures) {
+void black_pawn(const Position &pos, MoveList &list, const int *board, int sq, bool captures) {
     int r = rank_of(sq);
     if (r == 7 && board[sq - 24] == EMPTY && board[sq - 12] == EMPTY && !captures)
         add(list, sq, sq - 24, EMPTY);
@@ -101,7 +101,7 @@ void black_pawn(MoveList &list, const int *board, int sq, bool captures) {
 
 // Castling comes from the board and the moved counters alone; the squares the royal piece
 // stands on, crosses and reaches are tested for attacks after the move is made.
-void castling(MoveList &list, const int *board, int side) {
+void castling(const Position &pos, MoveList &list, const int *board, int side) {
     const int *moved = pos.moved.data();
     if (side == WHITE) {
         if (pos.royal_square[WHITE] != E1 || moved[E1] != 0) return;
@@ -122,19 +122,19 @@ void castling(MoveList &list, const int *board, int side) {
 
 } // namespace
 
-void gen_moves(MoveList &list) {
+void gen_moves(const Position &pos, MoveList &list, int mode) {
     const int *board = pos.board.data();
     const int side = pos.side;
-    const bool captures = pos.captures_only != 0;
-    list.mover_safe = !in_check();
+    const bool captures = mode == CAPTURES_ONLY;
+    list.mover_safe = !in_check(pos);
     for (int i = 1; i <= pos.piece_list_len; i++) {
         int sq = pos.piece_list[i];
         if (sq == 0) continue;
         int p = board[sq];
         if ((p & 1) != side || !is_piece(p)) continue;
         switch (p) {
-        case WPAWN: white_pawn(list, board, sq, captures); break;
-        case BPAWN: black_pawn(list, board, sq, captures); break;
+        case WPAWN: white_pawn(pos, list, board, sq, captures); break;
+        case BPAWN: black_pawn(pos, list, board, sq, captures); break;
         case WKNIGHT:
         case BKNIGHT:
             for (int d : one_step_dirs) step(list, board, sq, sq + d, side, captures);
@@ -142,7 +142,7 @@ void gen_moves(MoveList &list) {
         case WKING:
         case BKING:
             for (int d : royal_leaps) step(list, board, sq, sq + d, side, captures);
-            if (!captures) castling(list, board, side);
+            if (!captures) castling(pos, list, board, side);
             break;
         case WROOK:
         case BROOK:

@@ -32,25 +32,21 @@ void move_to_coord(char *out, Move m) {
     out[5] = 0;
 }
 
-int parse_coord_move(const char *text, Move *out) {
-    const HashKey key = pos.key;
-    const int ep_square = pos.ep_square;
+int parse_coord_move(Position &pos, const char *text, Move *out) {
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     int found = 0;
     char buf[8];
+    Undo undo;
     for (int i = 0; i < list.count; i++) {
         move_to_coord(buf, list.moves[i]);
         if (std::strcmp(buf, text) != 0) continue;
-        make_move(list, i);
-        if (check_legal(list, i)) {
+        if (try_move(pos, list, i, undo)) {
             *out = list.moves[i];
             found = 1;
         }
-        unmake_move(list, i);
-        pos.key = key;
-        pos.ep_square = ep_square;
+        take_back(pos, list, i, undo);
     }
     return found;
 }

@@ -1,12 +1,8 @@
-// The global Position: the starting array, init_game, the piece list and the invariant check.
+// The Position's set-up: the starting array, init_game, the piece list, the key from scratch, the
+// null move and the invariant check.
 #include <algorithm>
 
 #include "board/board.h"
-#include "search/search.h"
-#include "shell/shell.h"
-
-Position pos; // the one game position
-int ply = 0;  // search ply, 1 at the root
 
 namespace {
 constexpr int F = FRAME, E = EMPTY;
@@ -28,12 +24,12 @@ constexpr std::array<int, BOARD_SIZE> start_board = {
 static_assert(start_board[E1] == WKING && start_board[E8] == BKING && start_board[B1] == WKNIGHT);
 } // namespace
 
-void ensure_history_room() {
+void ensure_history_room(Position &pos) {
     size_t need = static_cast<size_t>(pos.history_count) + HISTORY_RESERVE + 64;
     if (pos.key_history.size() < need) pos.key_history.resize(std::max(need, 2 * pos.key_history.size()));
 }
 
-void init_game() {
+void init_game(Position &pos) {
     pos.board = start_board;
     pos.moved.fill(0);
     pos.royal_square[BLACK] = E8;
@@ -43,23 +39,16 @@ void init_game() {
     pos.castled = {0, 0};
     pos.fifty = 0;
     pos.history_count = 0;
-    pos.captures_only = 0;
     pos.piece_count = 14;
+    pos.ply = 0;
 
-    game_result = 0;
-    post_output = 1;
-    moves_to_tc = 30;
-    minutes_per_game = 10;
-    base_time = minutes_per_game * 6000;
-    time_bank = 0;
-
-    rebuild_piece_list();
-    ensure_history_room();
-    pos.key = compute_key();
+    rebuild_piece_list(pos);
+    ensure_history_room(pos);
+    pos.key = compute_key(pos);
     pos.key_history[0] = pos.key;
 }
 
-void rebuild_piece_list() {
+void rebuild_piece_list(Position &pos) {
     pos.piece_list[0] = 0;
     int n = 0;
     for (Square sq = FIRST_SQUARE; sq <= LAST_SQUARE; sq++) {
@@ -75,17 +64,56 @@ void rebuild_piece_list() {
     pos.piece_list_len = n;
 }
 
-void play_game_move(const Move &m) {
+void play_game_move(Position &pos, const Move &m) {
     MoveList one;
     one.moves[0] = m;
     one.count = 1;
-    ensure_history_room();
-    make_move(one, 0);
-    rebuild_piece_list();
-    ensure_history_room();
+    ensure_history_room(pos);
+    make_move(pos, one, 0);
+    rebuild_piece_list(pos);
+    ensure_history_room(pos);
 }
 
-bool position_is_ok() {
+HashKey compute_key(const Position &pos) {
+    HashKey k{0, 0};
+    for (int i = 1; i <= pos.piece_list_len; i++) {
+        int sq = pos.piece_list[i];
+        if (sq != 0) k ^= piece_keys[pos.board[sq]][sq];
+    }
+    k ^= ep_keys[pos.ep_square];
+    k ^= castle_keys_wk[pos.moved[E1] == 0 && pos.moved[H1] == 0];
+    k ^= castle_keys_wq[pos.moved[E1] == 0 && pos.moved[A1] == 0];
+    k ^= castle_keys_bk[pos.moved[E8] == 0 && pos.moved[H8] == 0];
+    k ^= castle_keys_bq[pos.moved[E8] == 0 && pos.moved[A8] == 0];
+    k ^= side_keys[pos.side];
+    return k;
+}
+
+// The pass of the null move: the key history records the position passed from, the fifty count
+// goes on, the side changes and no en-passant square survives.
+void make_null_move(Position &pos, Undo &undo) {
+    undo.key = pos.key;
+    undo.ep_square = pos.ep_square;
+    pos.fifty++;
+    pos.key_history[pos.history_count++] = pos.key;
+    pos.key ^= side_keys[BLACK];
+    pos.key ^= side_keys[WHITE];
+    pos.key ^= ep_keys[pos.ep_square];
+    pos.side ^= 1;
+    pos.ply++;
+    pos.ep_square = 0;
+}
+
+void take_back_null_move(Position &pos, const Undo &undo) {
+    pos.ply--;
+    pos.ep_square = undo.ep_square;
+    pos.side ^= 1;
+    pos.history_count--;
+    pos.fifty--;
+    pos.key = undo.key;
+}
+
+bool position_is_ok(const Position &pos) {
     for (Square sq = 0; sq < BOARD_SIZE; sq++) {
         bool frame = sq < FIRST_SQUARE || sq > LAST_SQUARE || file_of(sq) > 7;
         int code = pos.board[sq];

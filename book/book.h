@@ -2,6 +2,7 @@
 // that file from PGN.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -18,11 +19,12 @@ struct SanPattern {
     int promoted;
     int pawn_move;
 };
-// Reads the pattern from the start of the text; returns the position where reading stopped
-// (for a pawn move, before any promotion suffix), or -1 when the text has no move shape.
-int read_san_pattern(std::string_view text, SanPattern &out);
+// Reads the pattern from the start of the text for the side to move; returns the position where
+// reading stopped (for a pawn move, before any promotion suffix), or -1 when the text has no move
+// shape.
+int read_san_pattern(std::string_view text, SanPattern &out, int side);
 int promotion_code(char letter, int side); // Q, R, N, M, B in either case; 0 for anything else
-Move parse_san_move(const char *text); // the one legal move the text names, else no_move
+Move parse_san_move(Position &pos, const char *text); // the one legal move the text names, else no_move
 
 // ---- Book file and lookup (book_probe.cpp).
 struct BookEntry {
@@ -39,21 +41,49 @@ constexpr uint32_t book_slot_count() {      // smallest power of two whose slots
     while (BOOK_ENTRY_BYTES * n <= 16777216) n *= 2;
     return n;
 }
-extern uint32_t book_mask; // low 21 bits of key_low: the book index
-extern int book_enabled;   // cleared for good when the book file cannot be opened
-void init_book_mask();
-Move book_move();
-uint16_t book_probe(std::FILE *book);
+constexpr uint32_t BOOK_MASK = book_slot_count() - 1; // low 21 bits of key_low: the book index
+constexpr int BOOK_BAD_COUNT = -1; // the file's entry count cannot be read or does not fit the file
+
+// The book the engine plays from.
+struct Book {
+    const char *path = "movra.obk"; // the book file
+    int enabled = 1;                // cleared for good when the file cannot be opened
+};
+// The book's move for the position, or no_move; *error is BOOK_BAD_COUNT when the file's entry
+// count is broken, else 0. The position is left as found.
+Move book_move(Book &book, Position &pos, int *error);
+// The count stored for the key, 0 when it is not in the book, or BOOK_BAD_COUNT.
+int book_probe(std::FILE *book, HashKey key);
+constexpr int BOOK_NO_FILE = -2; // the book file cannot be opened
+// The book's count for the position after each legal move (0 for a move not in the book,
+// nor for an illegal one): 0, BOOK_BAD_COUNT or BOOK_NO_FILE. The position is left as found.
+int book_counts(const Book &book, Position &pos, MoveList &list, std::array<int, MAX_MOVES> &count);
 
 // ---- Book creation (book_make.cpp).
-extern BookEntry *book_table;
-extern uint32_t book_collisions; // insertions dropped because no slot could take the position
-[[noreturn]] void make_book(const char *pgn_file, int max_ply);
-void alloc_book_table();
-void free_book_table();
-void book_insert();
-uint32_t read_pgn_games(std::FILE *pgn, int max_ply); // fills book_table; returns the games found
-void book_report();
-void write_book();
+// The ways a book build can fail; the caller names them to the user.
+enum : int {
+    BUILD_OK = 0,
+    BUILD_NO_PGN = 1,        // the PGN file cannot be opened
+    BUILD_NO_MEMORY = 2,     // the position table cannot be allocated
+    BUILD_GAME_LIMIT = 3,    // the game counter reached its maximum
+    BUILD_CANNOT_WRITE = 4,  // movra.obk cannot be opened for writing
+};
+constexpr uint32_t BOOK_COUNTER_MAX = 4294967295u; // every report counter saturates here
+
+// The builder's position table and the game being replayed.
+struct BookBuilder {
+    BookEntry *table = nullptr; // BOOK_MASK + 1 slots
+    uint32_t collisions = 0;    // insertions dropped because no slot could take the position
+    Position pos;               // the game being replayed
+};
+// Builds movra.obk in the working directory from the PGN file; progress and the report go to out.
+int make_book(const char *pgn_file, int max_ply, std::FILE *out);
+bool alloc_book_table(BookBuilder &b, std::FILE *out); // false when the memory cannot be had
+void free_book_table(BookBuilder &b);
+void book_insert(BookBuilder &b);
+// Fills the table from the PGN; returns BUILD_OK or BUILD_GAME_LIMIT, with the games found.
+int read_pgn_games(BookBuilder &b, std::FILE *pgn, int max_ply, std::FILE *out, uint32_t *games);
+void book_report(const BookBuilder &b, std::FILE *out);
+int write_book(const BookBuilder &b, std::FILE *out); // BUILD_OK or BUILD_CANNOT_WRITE
 int is_move_token(const char *token);
 int is_tag_token(const char *token);

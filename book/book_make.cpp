@@ -6,14 +6,10 @@
 #include <string_view>
 
 #include "book/book.h"
-#include "shell/shell.h"
-
-BookEntry *book_table = nullptr; // the builder's position table, book_mask + 1 slots
-uint32_t book_collisions = 0;    // insertions dropped because their run was blocked
 
 namespace {
 
-constexpr uint32_t COUNTER_MAX = 4294967295u; // every report counter saturates here
+constexpr uint32_t COUNTER_MAX = BOOK_COUNTER_MAX;
 constexpr uint16_t COUNT_MAX = 65535;         // a position's count saturates here
 constexpr size_t TOKEN_MAX = 255;             // longer tokens are cut to this length
 
@@ -71,10 +67,10 @@ bool is_ignored_word(std::string_view t) {
     return t == "ep" || t == "e.p." || t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*";
 }
 
-void show_progress(uint32_t games) {
-    if (games % 100 == 0) std::printf(".");
-    if (games % 5000 == 0) std::printf(" (%ld)\n", static_cast<long>(games));
-    if (games % 100 == 0) std::fflush(stdout);
+void show_progress(std::FILE *out, uint32_t games) {
+    if (games % 100 == 0) std::fprintf(out, ".");
+    if (games % 5000 == 0) std::fprintf(out, " (%ld)\n", static_cast<long>(games));
+    if (games % 100 == 0) std::fflush(out);
 }
 
 void write_u32_le(unsigned char *b, uint32_t v) {
@@ -91,7 +87,7 @@ int is_tag_token(const char *token) {
 int is_move_token(const char *token) {
     const std::string_view t(token);
     SanPattern p;
-    const int read = read_san_pattern(t, p);
+    const int read = read_san_pattern(t, p, WHITE); // the shape is the same for either side
     if (read < 0) return 0;
     size_t i = static_cast<size_t>(read);
     if (p.pawn_move) {
@@ -104,30 +100,29 @@ int is_move_token(const char *token) {
     return rest.empty() || rest == "ep" || rest == "e.p.";
 }
 
-void alloc_book_table() {
-    free_book_table();
+bool alloc_book_table(BookBuilder &b, std::FILE *out) {
+    free_book_table(b);
     const uint32_t n = book_slot_count();
-    book_mask = n - 1;
-    book_table = static_cast<BookEntry *>(std::malloc(sizeof(BookEntry) * n));
-    if (!book_table) {
-        std::fprintf(stderr, "Couldn't allocate memory for book hash tables!\n");
-        exit_after_book(1);
-    }
-    std::printf("\nBook Creation Memory Allocation:\n");
-    std::printf("%lu book hash entries * %lu bytes/entry = %lu kb of RAM\n", static_cast<unsigned long>(n),
-                static_cast<unsigned long>(sizeof(BookEntry)),
-                static_cast<unsigned long>(sizeof(BookEntry) * n / 1024));
-    std::memset(book_table, 0, sizeof(BookEntry) * n);
-    book_collisions = 0;
+    b.table = static_cast<BookEntry *>(std::malloc(sizeof(BookEntry) * n));
+    if (!b.table) return false;
+    std::fprintf(out, "\nBook Creation Memory Allocation:\n");
+    std::fprintf(out, "%lu book hash entries * %lu bytes/entry = %lu kb of RAM\n", static_cast<unsigned long>(n),
+                 static_cast<unsigned long>(sizeof(BookEntry)),
+                 static_cast<unsigned long>(sizeof(BookEntry) * n / 1024));
+    std::memset(b.table, 0, sizeof(BookEntry) * n);
+    b.collisions = 0;
+    return true;
 }
 
-void free_book_table() {
-    std::free(book_table);
-    book_table = nullptr;
+void free_book_table(BookBuilder &b) {
+    std::free(b.table);
+    b.table = nullptr;
 }
 
-void book_insert() {
-    const HashKey k = pos.key;
+void book_insert(BookBuilder &b) {
+    BookEntry *book_table = b.table;
+    constexpr uint32_t book_mask = BOOK_MASK;
+    const HashKey k = b.pos.key;
     const uint32_t home = k.low & book_mask;
     // Positions of one home slot fill consecutive slots from it; the run ends at this key, at a
     // free slot, at another home slot's position or at the table's end.
@@ -143,12 +138,14 @@ void book_insert() {
     } else if (slot.key_low == k.low && slot.key_high == k.high) {
         if (slot.count < COUNT_MAX) slot.count++;
     } else {
-        count_up(book_collisions);
+        count_up(b.collisions);
     }
 }
 
-uint32_t read_pgn_games(std::FILE *pgn, int max_ply) {
-    if (std::feof(pgn) || std::ferror(pgn)) return 0;
+int read_pgn_games(BookBuilder &b, std::FILE *pgn, int max_ply, std::FILE *out, uint32_t *games_found) {
+    *games_found = 0;
+    if (std::feof(pgn) || std::ferror(pgn)) return BUILD_OK;
+    Position &pos = b.pos;
     enum { BEFORE_FIRST_GAME, TAG_SECTION, MOVE_TEXT } state = BEFORE_FIRST_GAME;
     uint32_t games = 0;
     bool recording = true;
@@ -162,9 +159,10 @@ uint32_t read_pgn_games(std::FILE *pgn, int max_ply) {
             skip_line(pgn);
             if (state != TAG_SECTION) {
                 games++;
-                show_progress(games);
+                *games_found = games;
+                show_progress(out, games);
                 if (state == MOVE_TEXT) {
-                    init_game();
+                    init_game(pos);
                     recording = true;
                 }
                 state = TAG_SECTION;
@@ -175,31 +173,30 @@ uint32_t read_pgn_games(std::FILE *pgn, int max_ply) {
             state = MOVE_TEXT;
             if (is_move_token(token)) {
                 if (recording) {
-                    const Move m = parse_san_move(token);
+                    const Move m = parse_san_move(pos, token);
                     if (m.from == 0) {
                         recording = false;
                     } else {
-                        play_game_move(m);
+                        play_game_move(pos, m);
                         if (pos.history_count > max_ply) recording = false;
-                        else book_insert();
+                        else book_insert(b);
                     }
                 }
             } else if (!reads_as_number(token) && !is_ignored_word(token)) {
-                std::printf("Unexpected input: %s\n", token);
+                std::fprintf(out, "Unexpected input: %s\n", token);
             }
         }
 
         // 4. End of input, or a game counter that cannot go on.
         if (std::feof(pgn) || std::ferror(pgn)) break;
-        if (games == COUNTER_MAX) {
-            std::fprintf(stderr, "Game count has reached %lu, exiting..\n", static_cast<unsigned long>(COUNTER_MAX));
-            exit_after_book(1);
-        }
+        if (games == COUNTER_MAX) return BUILD_GAME_LIMIT;
     }
-    return games;
+    return BUILD_OK;
 }
 
-void book_report() {
+void book_report(const BookBuilder &b, std::FILE *out) {
+    const BookEntry *book_table = b.table;
+    constexpr uint32_t book_mask = BOOK_MASK;
     uint32_t found = 0, over_100 = 0, over_50 = 0, over_10 = 0, over_1 = 0, once = 0;
     for (uint32_t i = 0; i <= book_mask; i++) {
         const uint16_t c = book_table[i].count;
@@ -211,23 +208,22 @@ void book_report() {
         else if (c > 1) count_up(over_1);
         else count_up(once);
     }
-    std::printf("\nBook Hash Table Report\n");
-    std::printf("(Counter max is %lu)\n\n", static_cast<unsigned long>(COUNTER_MAX));
-    std::printf("Positions found: %lu\n", static_cast<unsigned long>(found));
-    std::printf("Number of Hash Collisions: %lu\n", static_cast<unsigned long>(book_collisions));
-    std::printf("Positions occuring > 100 times: %lu\n", static_cast<unsigned long>(over_100));
-    std::printf("50 < Positions occuring <= 100 times: %lu\n", static_cast<unsigned long>(over_50));
-    std::printf("10 < Positions occuring <= 50 times: %lu\n", static_cast<unsigned long>(over_10));
-    std::printf("1 < Positions occuring <= 10 times: %lu\n", static_cast<unsigned long>(over_1));
-    std::printf("Positions occuring 1 time: %lu\n", static_cast<unsigned long>(once));
+    std::fprintf(out, "\nBook Hash Table Report\n");
+    std::fprintf(out, "(Counter max is %lu)\n\n", static_cast<unsigned long>(COUNTER_MAX));
+    std::fprintf(out, "Positions found: %lu\n", static_cast<unsigned long>(found));
+    std::fprintf(out, "Number of Hash Collisions: %lu\n", static_cast<unsigned long>(b.collisions));
+    std::fprintf(out, "Positions occuring > 100 times: %lu\n", static_cast<unsigned long>(over_100));
+    std::fprintf(out, "50 < Positions occuring <= 100 times: %lu\n", static_cast<unsigned long>(over_50));
+    std::fprintf(out, "10 < Positions occuring <= 50 times: %lu\n", static_cast<unsigned long>(over_10));
+    std::fprintf(out, "1 < Positions occuring <= 10 times: %lu\n", static_cast<unsigned long>(over_1));
+    std::fprintf(out, "Positions occuring 1 time: %lu\n", static_cast<unsigned long>(once));
 }
 
-void write_book() {
+int write_book(const BookBuilder &builder, std::FILE *report) {
+    const BookEntry *book_table = builder.table;
+    constexpr uint32_t book_mask = BOOK_MASK;
     std::FILE *out = std::fopen("movra.obk", "wb");
-    if (!out) {
-        std::fprintf(stderr, "Couldn't open file movra.obk for writing!\n");
-        exit_after_book(1);
-    }
+    if (!out) return BUILD_CANNOT_WRITE;
     // Slot order is book-index order, so the entries come out sorted as the lookup needs.
     uint32_t n = 0;
     unsigned char b[BOOK_ENTRY_BYTES];
@@ -244,30 +240,34 @@ void write_book() {
     }
     write_u32_le(b, n);
     std::fwrite(b, 1, 4, out);
-    std::printf("\nBook File Creation:\n");
-    std::printf("%lu book entries * %lu bytes/entry ~= %lu kb book size\n", static_cast<unsigned long>(n),
-                static_cast<unsigned long>(BOOK_ENTRY_BYTES), static_cast<unsigned long>(BOOK_ENTRY_BYTES * n / 1024));
+    std::fprintf(report, "\nBook File Creation:\n");
+    std::fprintf(report, "%lu book entries * %lu bytes/entry ~= %lu kb book size\n", static_cast<unsigned long>(n),
+                 static_cast<unsigned long>(BOOK_ENTRY_BYTES), static_cast<unsigned long>(BOOK_ENTRY_BYTES * n / 1024));
     std::fclose(out);
+    return BUILD_OK;
 }
 
-void make_book(const char *pgn_file, int max_ply) {
+int make_book(const char *pgn_file, int max_ply, std::FILE *out) {
     std::FILE *pgn = std::fopen(pgn_file, "r");
-    if (!pgn) {
-        std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file);
-        exit_program(1);
+    if (!pgn) return BUILD_NO_PGN;
+    BookBuilder b;
+    if (!alloc_book_table(b, out)) {
+        std::fclose(pgn);
+        return BUILD_NO_MEMORY;
     }
-    init_hash_keys();
-    alloc_book_table();
-    init_game();
-    std::printf("\nMaking a new book from input file %s.\n", pgn_file);
-    std::printf("(Max book ply of %d)\n", max_ply);
-    std::printf("(Each \".\" represents 100 games processed)\n\n");
+    init_game(b.pos);
+    std::fprintf(out, "\nMaking a new book from input file %s.\n", pgn_file);
+    std::fprintf(out, "(Max book ply of %d)\n", max_ply);
+    std::fprintf(out, "(Each \".\" represents 100 games processed)\n\n");
 
-    const uint32_t games = read_pgn_games(pgn, max_ply);
-
-    std::printf("\n\nTotal games found: %ld\n", static_cast<long>(games));
-    book_report();
-    write_book();
+    uint32_t games = 0;
+    int result = read_pgn_games(b, pgn, max_ply, out, &games);
+    if (result == BUILD_OK) {
+        std::fprintf(out, "\n\nTotal games found: %ld\n", static_cast<long>(games));
+        book_report(b, out);
+        result = write_book(b, out);
+    }
     std::fclose(pgn);
-    exit_after_book(0);
+    free_book_table(b);
+    return result;
 }

@@ -8,10 +8,6 @@
 #include <sys/stat.h>
 
 #include "book/book.h"
-#include "shell/shell.h"
-
-uint32_t book_mask = book_slot_count() - 1; // book index = key_low AND book_mask
-int book_enabled = 1;                        // off for good once the book file cannot be opened
 
 namespace {
 
@@ -32,22 +28,16 @@ bool read_entry(std::FILE *book, long index, BookEntry &e) {
     return true;
 }
 
-[[noreturn]] void bad_entry_count(std::FILE *book) {
-    std::fprintf(stderr, "Error reading number of book entries from book!\n");
-    std::fclose(book);
-    exit_program(1);
-}
-
-// The stored entry count. A count the file's size cannot hold is as unreadable as a missing
-// one: the bisection must never seek past the last entry.
+// The stored entry count, or BOOK_BAD_COUNT. A count the file's size cannot hold is as
+// unreadable as a missing one: the bisection must never seek past the last entry.
 long entry_count(std::FILE *book) {
-    if (std::fseek(book, 0, SEEK_END) != 0) bad_entry_count(book);
+    if (std::fseek(book, 0, SEEK_END) != 0) return BOOK_BAD_COUNT;
     const long size = std::ftell(book);
-    if (size < 4) bad_entry_count(book);
+    if (size < 4) return BOOK_BAD_COUNT;
     unsigned char b[4];
-    if (std::fseek(book, -4, SEEK_END) != 0 || std::fread(b, 1, 4, book) != 4) bad_entry_count(book);
+    if (std::fseek(book, -4, SEEK_END) != 0 || std::fread(b, 1, 4, book) != 4) return BOOK_BAD_COUNT;
     const uint32_t n = read_u32_le(b);
-    if (n == 0 || n > static_cast<unsigned long>((size - 4) / BOOK_ENTRY_BYTES)) bad_entry_count(book);
+    if (n == 0 || n > static_cast<unsigned long>((size - 4) / BOOK_ENTRY_BYTES)) return BOOK_BAD_COUNT;
     return static_cast<long>(n);
 }
 
@@ -55,12 +45,10 @@ inline bool same_key(const BookEntry &e, HashKey k) { return e.key_low == k.low 
 
 } // namespace
 
-void init_book_mask() { book_mask = book_slot_count() - 1; }
-
-uint16_t book_probe(std::FILE *book) {
+int book_probe(std::FILE *book, HashKey k) {
     const long n = entry_count(book);
-    const HashKey k = pos.key;
-    const uint32_t t = k.low & book_mask;
+    if (n == BOOK_BAD_COUNT) return BOOK_BAD_COUNT;
+    const uint32_t t = k.low & BOOK_MASK;
 
     // 1. Bisection on the book index; hi may fall to -1, which ends the search.
     long lo = 0, hi = n - 1, mid = -1;
@@ -68,7 +56,7 @@ uint16_t book_probe(std::FILE *book) {
     while (lo <= hi) {
         mid = (lo + hi) / 2;
         if (!read_entry(book, mid, e)) return 0;
-        const uint32_t index = e.key_low & book_mask;
+        const uint32_t index = e.key_low & BOOK_MASK;
         if (index == t) break;
         if (t < index) hi = mid - 1;
         else lo = mid + 1;
@@ -78,46 +66,57 @@ uint16_t book_probe(std::FILE *book) {
 
     // 2. Positions that share the index stand next to each other, on either side of the hit.
     for (long i = mid - 1; i >= 0; i--) {
-        if (!read_entry(book, i, e) || (e.key_low & book_mask) != t) break;
+        if (!read_entry(book, i, e) || (e.key_low & BOOK_MASK) != t) break;
         if (same_key(e, k)) return e.count;
     }
     for (long i = mid + 1; i < n; i++) {
-        if (!read_entry(book, i, e) || (e.key_low & book_mask) != t) break;
+        if (!read_entry(book, i, e) || (e.key_low & BOOK_MASK) != t) break;
         if (same_key(e, k)) return e.count;
     }
     return 0;
 }
 
-Move book_move() {
-    // 1. Only young games, and only while the book file can be found.
-    if (pos.history_count > BOOK_MAX_PLY || !book_enabled) return no_move;
+int book_counts(const Book &b, Position &pos, MoveList &list, std::array<int, MAX_MOVES> &count) {
     // Only a regular file is a book: a directory, a pipe nobody writes to (whose open would
     // block) or a device is no book file.
     struct stat info;
     std::FILE *book = nullptr;
-    if (stat("movra.obk", &info) == 0 && S_ISREG(info.st_mode)) book = std::fopen("movra.obk", "rb");
-    if (!book) {
-        book_enabled = 0;
-        return no_move;
+    if (stat(b.path, &info) == 0 && S_ISREG(info.st_mode)) book = std::fopen(b.path, "rb");
+    if (!book) return BOOK_NO_FILE;
+    list.count = 0;
+    gen_moves(pos, list);
+    count.fill(0);
+    Undo undo;
+    for (int i = 0; i < list.count; i++) {
+        if (try_move(pos, list, i, undo)) count[i] = book_probe(book, pos.key);
+        take_back(pos, list, i, undo);
+        if (count[i] == BOOK_BAD_COUNT) {
+            std::fclose(book);
+            return BOOK_BAD_COUNT;
+        }
     }
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::fclose(book);
+    return 0;
+}
+
+Move book_move(Book &b, Position &pos, int *error) {
+    *error = 0;
+    // 1. Only young games, and only while the book file can be found.
+    if (pos.history_count > BOOK_MAX_PLY || !b.enabled) return no_move;
 
     // 2. Every legal move is weighted by how often its position occurred in the games.
     MoveList list;
-    list.count = 0;
-    gen_moves(list);
-    std::array<int, MAX_MOVES> weight{};
-    for (int i = 0; i < list.count; i++) {
-        const HashKey key = pos.key;
-        const int ep_square = pos.ep_square;
-        make_move(list, i);
-        ply++;
-        if (check_legal(list, i)) weight[i] = book_probe(book);
-        ply--;
-        unmake_move(list, i);
-        pos.key = key;
-        pos.ep_square = ep_square;
+    std::array<int, MAX_MOVES> weight;
+    const int status = book_counts(b, pos, list, weight);
+    if (status == BOOK_NO_FILE) {
+        b.enabled = 0;
+        return no_move;
     }
+    if (status == BOOK_BAD_COUNT) {
+        *error = BOOK_BAD_COUNT;
+        return no_move;
+    }
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     // 3. A random addition below the top weight plus 15 lets rarer continuations win at times.
     int max = 0;
@@ -135,12 +134,11 @@ Move book_move() {
             choice = list.moves[i];
         }
     }
-    std::fclose(book);
 
     // 5. The choice must read back as a legal move of this position.
     char text[8];
     move_to_coord(text, choice);
     Move confirmed;
-    if (!parse_coord_move(text, &confirmed)) return no_move;
+    if (!parse_coord_move(pos, text, &confirmed)) return no_move;
     return choice;
 }

@@ -18,7 +18,8 @@ inline int file_num(unsigned char c) { return c - 'a' + 1; }
 inline int rank_num(unsigned char c) { return c - '0'; }
 
 // White's code of a leading piece letter, 0 when the letter names no piece. A lower-case b is
-// the b-file; M is how xboard and fairy-stockfish write the one-step piece of this variant.
+// the b-file; M (or m, as k is read for K) is how xboard and fairy-stockfish write the one-step
+// piece of this variant.
 int white_piece_of_letter(unsigned char c) {
     switch (c) {
     case 'K':
@@ -29,7 +30,8 @@ int white_piece_of_letter(unsigned char c) {
     case 'r': return WROOK;
     case 'N':
     case 'n':
-    case 'M': return WKNIGHT;
+    case 'M':
+    case 'm': return WKNIGHT;
     case 'B': return WBISHOP;
     default: return 0;
     }
@@ -136,7 +138,7 @@ int read_castling(std::string_view t, SanPattern &p, int side) {
 }
 
 // Fits when every given part of the pattern agrees with the generated move.
-bool fits(const SanPattern &p, const Move &m) {
+bool fits(const Position &pos, const SanPattern &p, const Move &m) {
     if (pos.board[m.from] != p.piece) return false;
     if (p.from_file && file_of(m.from) + 1 != p.from_file) return false;
     if (p.from_rank && rank_of(m.from) != p.from_rank) return false;
@@ -164,38 +166,32 @@ int promotion_code(char letter, int side) {
     }
 }
 
-int read_san_pattern(std::string_view text, SanPattern &out) {
+int read_san_pattern(std::string_view text, SanPattern &out, int side) {
     out = SanPattern{};
     const unsigned char c0 = at(text, 0);
-    if (is_file(c0)) return read_pawn(text, out, pos.side);
-    if (int code = white_piece_of_letter(c0)) return read_piece(text, out, code, pos.side);
-    if (is_castle_char(c0)) return read_castling(text, out, pos.side);
+    if (is_file(c0)) return read_pawn(text, out, side);
+    if (int code = white_piece_of_letter(c0)) return read_piece(text, out, code, side);
+    if (is_castle_char(c0)) return read_castling(text, out, side);
     return -1;
 }
 
-Move parse_san_move(const char *text) {
+Move parse_san_move(Position &pos, const char *text) {
     SanPattern p;
-    if (read_san_pattern(text, p) < 0) return no_move;
+    if (read_san_pattern(text, p, pos.side) < 0) return no_move;
 
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     int legal = 0;
     Move found = no_move;
+    Undo undo;
     for (int i = 0; i < list.count; i++) {
-        if (!fits(p, list.moves[i])) continue;
-        const HashKey key = pos.key;
-        const int ep_square = pos.ep_square;
-        make_move(list, i);
-        ply++;
-        if (check_legal(list, i)) {
+        if (!fits(pos, p, list.moves[i])) continue;
+        if (try_move(pos, list, i, undo)) {
             legal++;
             found = list.moves[i];
         }
-        ply--;
-        unmake_move(list, i);
-        pos.key = key;
-        pos.ep_square = ep_square;
+        take_back(pos, list, i, undo);
     }
     return legal == 1 ? found : no_move;
 }

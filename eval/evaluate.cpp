@@ -63,7 +63,7 @@ template <const PhaseParams &P, int C> int rook_terms(const PawnFiles &pf, Squar
     return v;
 }
 
-template <const PhaseParams &P, int C> int queen_terms(Square sq) {
+template <const PhaseParams &P, int C> int queen_terms(const Position &pos, Square sq) {
     int v = QUEEN_VALUE;
     if constexpr (P.queen_development != 0) {
         // Out before the minor pieces: the squares count, whatever moved from or to them.
@@ -82,7 +82,7 @@ template <int C> int shield(const PawnFiles &pf, int file, int r, int weight, in
     return -missing;
 }
 
-template <const PhaseParams &P, int C> int king_terms(const PawnFiles &pf, Square sq) {
+template <const PhaseParams &P, int C> int king_terms(const Position &pos, const PawnFiles &pf, Square sq) {
     int v = (C == WHITE ? *P.white_king : *P.black_king)[sq];
     if constexpr (P.shelter) {
         const int f = file_number[sq], r = own_rank<C>(sq);
@@ -110,7 +110,7 @@ template <const PhaseParams &P, int C> int storm_against(const PawnFiles &pf, in
     return v;
 }
 
-template <const PhaseParams &P> int evaluate_phase() {
+template <const PhaseParams &P> int evaluate_phase(const Position &pos) {
     // 1. Per-file pawn statistics, the sentinel files included.
     PawnFiles pf;
     for (int c = 0; c < 2; c++) {
@@ -148,10 +148,10 @@ template <const PhaseParams &P> int evaluate_phase() {
         case BBISHOP: s -= BISHOP_VALUE + bishop_table[sq]; break;
         case WROOK: s += rook_terms<P, WHITE>(pf, sq); break;
         case BROOK: s -= rook_terms<P, BLACK>(pf, sq); break;
-        case WQUEEN: s += queen_terms<P, WHITE>(sq); break;
-        case BQUEEN: s -= queen_terms<P, BLACK>(sq); break;
-        case WKING: s += king_terms<P, WHITE>(pf, sq); break;
-        case BKING: s -= king_terms<P, BLACK>(pf, sq); break;
+        case WQUEEN: s += queen_terms<P, WHITE>(pos, sq); break;
+        case BQUEEN: s -= queen_terms<P, BLACK>(pos, sq); break;
+        case WKING: s += king_terms<P, WHITE>(pos, pf, sq); break;
+        case BKING: s -= king_terms<P, BLACK>(pos, pf, sq); break;
         default: break; // FRAME and EMPTY belong to no side
         }
         // clang-format on
@@ -180,19 +180,19 @@ template <const PhaseParams &P> int evaluate_phase() {
 
 } // namespace
 
-int evaluate_opening() {
-    return evaluate_phase<opening_params>();
+int evaluate_opening(const Position &pos) {
+    return evaluate_phase<opening_params>(pos);
 }
-int evaluate_middlegame() {
-    return evaluate_phase<middlegame_params>();
+int evaluate_middlegame(const Position &pos) {
+    return evaluate_phase<middlegame_params>(pos);
 }
-int evaluate_endgame() {
-    return evaluate_phase<endgame_params>();
+int evaluate_endgame(const Position &pos) {
+    return evaluate_phase<endgame_params>(pos);
 }
 
-int evaluate() {
+int evaluate(const Position &pos) {
     const int n = pos.piece_count;
-    if (n >= OPENING_MIN_PIECES) return evaluate_opening();
-    if (n < MIDDLEGAME_MIN_PIECES) return evaluate_endgame();
-    return evaluate_middlegame();
+    if (n >= OPENING_MIN_PIECES) return evaluate_opening(pos);
+    if (n < MIDDLEGAME_MIN_PIECES) return evaluate_endgame(pos);
+    return evaluate_middlegame(pos);
 }

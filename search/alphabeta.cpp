@@ -5,9 +5,6 @@
 #include "eval/eval.h"
 #include "search/search.h"
 
-Move pv[MAX_PLY][MAX_PLY]; // row p: the best line from the node at ply p, in indexes p..
-int pv_length[MAX_PLY];    // end of each row's line; pv_length[p] == p is an empty line
-
 namespace {
 
 constexpr int NULL_REDUCTION = 2;  // plies taken off a null move on top of the ply it passes
@@ -16,7 +13,8 @@ constexpr int NULL_MIN_PIECES = 5; // with fewer pieces zugzwang makes passing u
 
 } // namespace
 
-int repetition_draw() {
+int repetition_draw(const Position &pos) {
+    const int ply = pos.ply;
     const int fifty = pos.fifty;
     if (fifty < 4) return 0;
     const int count = pos.history_count;
@@ -35,118 +33,98 @@ int repetition_draw() {
     return 0;
 }
 
-int search(int alpha, int beta, int depth, int null_ok) {
+int search(SearchState &s, int alpha, int beta, int depth, int null_ok) {
+    Position &pos = s.pos;
+    TranspositionTable &tt = *s.tt;
     // 1. An empty line until a move raises alpha.
-    pv_length[ply] = ply;
+    s.pv_length[pos.ply] = pos.ply;
 
     // Only an unbroken run of mate-threat extensions gets this deep; past this ply the
     // quiescence search below the horizon would run off the ply-indexed tables.
-    if (ply >= LAST_SEARCH_PLY) return evaluate();
+    if (pos.ply >= LAST_SEARCH_PLY) return evaluate(pos);
 
     // 2. Clock and input, sparsely and never in the first iterations.
-    if (iteration_depth > 3 && nodes % CLOCK_CHECK_NODES == 0) {
-        check_time();
-        if (stop_search) return 0;
+    if (s.iteration_depth > 3 && s.nodes % CLOCK_CHECK_NODES == 0) {
+        check_time(s);
+        if (s.stop) return 0;
     }
 
     // 3. A repetition is a draw, before anything is stored for it.
-    if (repetition_draw()) return 0;
+    if (repetition_draw(pos)) return 0;
 
     // 4. Transposition table: a cutoff, a move to try first, or a hint that a null move fails.
     Move hash_move = no_move;
     int table_value = 0;
-    const int outcome = probe_hash(alpha, beta, depth, &table_value, &hash_move);
+    const int outcome = probe_hash(tt, pos, alpha, beta, depth, &table_value, &hash_move);
     if (outcome == AVOID_NULL) null_ok = 0;
     else if (outcome != HASH_MISS) return table_value;
 
-    // 5. What the move loop restores and compares against.
+    // 5. What the move loop compares against.
     const int entry_alpha = alpha;
-    const HashKey saved_key = pos.key;
-    const int saved_ep = pos.ep_square;
 
     // 6. Extensions and the null move.
-    const int checked = in_check();
+    const int checked = in_check(pos);
     int extension = 0;
     if (checked) {
-        extension = ply < CHECK_EXTENSION_PLIES ? 1 : 0;
+        extension = pos.ply < CHECK_EXTENSION_PLIES ? 1 : 0;
     } else if (null_ok && pos.piece_count >= NULL_MIN_PIECES && depth >= NULL_MIN_DEPTH) {
         // Pass: if the position holds beta even then, a real move will too.
-        pos.fifty++;
-        pos.key_history[pos.history_count++] = pos.key;
-        pos.key ^= side_keys[BLACK];
-        pos.key ^= side_keys[WHITE];
-        pos.key ^= ep_keys[pos.ep_square];
-        pos.side ^= 1;
-        ply++;
-        pos.ep_square = 0;
-        const int score = -search(-beta, -beta + 1, depth - 1 - NULL_REDUCTION, 0);
-        ply--;
-        pos.ep_square = saved_ep;
-        pos.side ^= 1;
-        pos.history_count--;
-        pos.fifty--;
-        pos.key = saved_key;
-        if (stop_search) return 0;
+        Undo undo;
+        make_null_move(pos, undo);
+        const int score = -search(s, -beta, -beta + 1, depth - 1 - NULL_REDUCTION, 0);
+        take_back_null_move(pos, undo);
+        if (s.stop) return 0;
         if (score >= beta) return beta;
         // Passing gets the side to move mated: a threat worth a ply more.
         extension = score < MATE_THREAT ? 1 : 0;
     }
 
     // 7. Horizon: the captures are resolved by the quiescence search.
-    if (depth + extension == 0) {
-        pos.captures_only = 1;
-        const int v = qsearch(alpha, beta, QSEARCH_DEPTH);
-        pos.captures_only = 0;
-        return v;
-    }
+    if (depth + extension == 0) return qsearch(s, alpha, beta, QSEARCH_DEPTH);
 
     // 8. Every move, best first.
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     int scores[MAX_MOVES];
-    order_moves(list, scores, hash_move);
+    order_moves(s, list, scores, hash_move);
     const int child_depth = depth + extension - 1;
     int legal = 0;
     MovePicker picker;
     start_picking(picker, scores, list.count);
+    Undo undo;
     for (int i; (i = next_move(picker)) >= 0;) {
-        make_move(list, i);
-        prefetch_slot();
-        ply++;
-        const int ok = check_legal(list, i);
+        const bool ok = try_move(pos, list, i, undo);
+        prefetch_slot(tt, pos);
         int score = 0;
         if (ok) {
             legal = 1;
-            nodes++;
-            score = -search(-beta, -alpha, child_depth, 1);
+            s.nodes++;
+            score = -search(s, -beta, -alpha, child_depth, 1);
         }
-        ply--;
-        unmake_move(list, i);
-        pos.key = saved_key;
-        pos.ep_square = saved_ep;
-        if (stop_search) return 0;
+        take_back(pos, list, i, undo);
+        if (s.stop) return 0;
         if (ok && score > alpha) {
             const Move &m = list.moves[i];
-            history_scores[m.from][m.target] += depth;
+            s.history_scores[m.from][m.target] += depth;
             if (score >= beta) {
-                record_killer(ply, m, score);
-                store_hash(LOWER_BOUND, depth, score, m);
+                record_killer(s, pos.ply, m, score);
+                store_hash(tt, pos, LOWER_BOUND, depth, score, m);
                 return beta;
             }
             alpha = score;
-            update_pv(m);
+            update_pv(s, m);
         }
     }
 
     // 9. Mate, stalemate, the fifty-move draw, and the store of what was found.
     int value = alpha;
     if (!legal) {
-        value = checked ? ply - MATE : 0;
+        value = checked ? pos.ply - MATE : 0;
     } else if (pos.fifty > FIFTY_LIMIT) {
         return 0;
     }
-    if (value > entry_alpha) store_hash(EXACT, depth, value, legal ? pv[ply][ply] : no_move);
-    else store_hash(UPPER_BOUND, depth, value, no_move);
+    if (value > entry_alpha) store_hash(tt, pos, EXACT, depth, value, legal ? s.pv[pos.ply][pos.ply] : no_move);
+    else store_hash(tt, pos, UPPER_BOUND, depth, value, no_move);
     return value;
 }

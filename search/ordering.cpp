@@ -4,14 +4,6 @@
 
 #include "search/search.h"
 
-int history_scores[BOARD_SIZE][BOARD_SIZE]; // by from, target: depths at which the move raised alpha
-Move killer1[MAX_PLY];                      // per ply: the cutoff move with the best score
-Move killer2[MAX_PLY];                      // the one before it, or the second best
-Move killer3[MAX_PLY];                      // the one pushed out of killer2
-int killer_score1[MAX_PLY];                 // score with which killer1 got its place
-int killer_score2[MAX_PLY];                 // score with which killer2 got its place
-int follow_pv;                              // this node still lies on the previous iteration's line
-
 namespace {
 
 // Capture values by piece code; the royal piece is never taken, so it costs an attacker nothing.
@@ -25,34 +17,31 @@ constexpr int KILLER1_BONUS = 1000;
 constexpr int KILLER2_BONUS = 500;
 constexpr int KILLER3_BONUS = 250;
 
-inline bool same_move(const Move &a, const Move &b) {
-    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
-}
-
-inline int quiet_bonus(const Move &m) {
-    int s = history_scores[m.from][m.target] >> iteration_depth;
-    if (same_move(m, killer1[ply])) s += KILLER1_BONUS;
-    else if (same_move(m, killer2[ply])) s += KILLER2_BONUS;
-    else if (same_move(m, killer3[ply])) s += KILLER3_BONUS;
+inline int quiet_bonus(const SearchState &st, int ply, const Move &m) {
+    int s = st.history_scores[m.from][m.target] >> st.iteration_depth;
+    if (same_move(m, st.killer1[ply])) s += KILLER1_BONUS;
+    else if (same_move(m, st.killer2[ply])) s += KILLER2_BONUS;
+    else if (same_move(m, st.killer3[ply])) s += KILLER3_BONUS;
     return s;
 }
 
 } // namespace
 
-void order_moves(const MoveList &list, int *scores, Move hash_move) {
-    const int *board = pos.board.data();
-    if (!follow_pv) {
+void order_moves(SearchState &st, const MoveList &list, int *scores, Move hash_move) {
+    const int *board = st.pos.board.data();
+    const int ply = st.pos.ply;
+    if (!st.follow_pv) {
         for (int i = 0; i < list.count; i++) {
             const Move &m = list.moves[i];
             int s = m.captured == EMPTY ? 0 : order_value[m.captured] - order_value[board[m.from]] + CAPTURE_BASE;
             if (same_move(m, hash_move)) s += HASH_BONUS;
-            scores[i] = s + quiet_bonus(m);
+            scores[i] = s + quiet_bonus(st, ply, m);
         }
         return;
     }
     // Still on the previous line: its move at this ply goes first, and the line is followed
     // further down only if that move is here.
-    const Move &line_move = pv[1][ply];
+    const Move &line_move = st.pv[1][ply];
     int found = 0;
     for (int i = 0; i < list.count; i++) {
         const Move &m = list.moves[i];
@@ -62,11 +51,11 @@ void order_moves(const MoveList &list, int *scores, Move hash_move) {
             s += PV_BONUS;
             found = 1;
         } else {
-            s += quiet_bonus(m);
+            s += quiet_bonus(st, ply, m);
         }
         scores[i] = s;
     }
-    follow_pv = found;
+    st.follow_pv = found;
 }
 
 int pick_move(int *scores, int count) {
@@ -105,16 +94,16 @@ int next_move(MovePicker &picker) {
     return picker.next < picker.sorted ? picker.order[picker.next++] : -1;
 }
 
-void record_killer(int at_ply, Move move, int score) {
-    if (score > killer_score1[at_ply]) {
-        killer_score2[at_ply] = killer_score1[at_ply];
-        killer_score1[at_ply] = score;
-        killer3[at_ply] = killer2[at_ply];
-        killer2[at_ply] = killer1[at_ply];
-        killer1[at_ply] = move;
-    } else if (score > killer_score2[at_ply]) {
-        killer_score2[at_ply] = score;
-        killer3[at_ply] = killer2[at_ply];
-        killer2[at_ply] = move;
+void record_killer(SearchState &s, int at_ply, Move move, int score) {
+    if (score > s.killer_score1[at_ply]) {
+        s.killer_score2[at_ply] = s.killer_score1[at_ply];
+        s.killer_score1[at_ply] = score;
+        s.killer3[at_ply] = s.killer2[at_ply];
+        s.killer2[at_ply] = s.killer1[at_ply];
+        s.killer1[at_ply] = move;
+    } else if (score > s.killer_score2[at_ply]) {
+        s.killer_score2[at_ply] = score;
+        s.killer3[at_ply] = s.killer2[at_ply];
+        s.killer2[at_ply] = move;
     }
 }

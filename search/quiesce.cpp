@@ -3,17 +3,16 @@
 #include "eval/eval.h"
 #include "search/search.h"
 
-int qsearch(int alpha, int beta, int qdepth) {
+int qsearch(SearchState &s, int alpha, int beta, int qdepth) {
+    Position &pos = s.pos;
     // 1. An empty line until a capture raises alpha.
-    pv_length[ply] = ply;
+    s.pv_length[pos.ply] = pos.ply;
 
     // 2. The capture sequence has run its course.
-    if (qdepth == 0) return evaluate();
+    if (qdepth == 0) return evaluate(pos);
 
     // 3., 4. The side to move may decline every capture: the static score is a lower bound.
-    const HashKey saved_key = pos.key;
-    const int saved_ep = pos.ep_square;
-    const int stand = evaluate();
+    const int stand = evaluate(pos);
 
     // 5., 6. Stand pat, fail-soft.
     if (stand >= beta) return stand;
@@ -22,35 +21,31 @@ int qsearch(int alpha, int beta, int qdepth) {
     // 7. The captures and promotions, best first.
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list, CAPTURES_ONLY);
     int scores[MAX_MOVES];
-    order_moves(list, scores, no_move);
+    order_moves(s, list, scores, no_move);
     int legal = 0;
     MovePicker picker;
     start_picking(picker, scores, list.count);
+    Undo undo;
     for (int i; (i = next_move(picker)) >= 0;) {
-        make_move(list, i);
-        ply++;
-        const int ok = check_legal(list, i);
+        const bool ok = try_move(pos, list, i, undo);
         int score = 0;
         if (ok) {
             legal = 1;
-            nodes++;
-            qnodes++;
-            score = -qsearch(-beta, -alpha, qdepth - 1);
+            s.nodes++;
+            s.qnodes++;
+            score = -qsearch(s, -beta, -alpha, qdepth - 1);
         }
-        ply--;
-        unmake_move(list, i);
-        pos.key = saved_key;
-        pos.ep_square = saved_ep;
+        take_back(pos, list, i, undo);
         if (ok && score > alpha) {
             const Move &m = list.moves[i];
             if (score >= beta) {
-                record_killer(ply, m, score);
+                record_killer(s, pos.ply, m, score);
                 return beta;
             }
             alpha = score;
-            update_pv(m);
+            update_pv(s, m);
         }
     }
 

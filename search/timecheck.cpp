@@ -1,42 +1,28 @@
-// The search's own clock and input checks: the one thread has to notice by itself when its time
-// is up or when the interface has sent a line.
-#include <poll.h>
-
-#include <cerrno>
-
+// The search's own clock and input checks: the main thread has to notice by itself when its time
+// is up or when the interface has sent a line; a helper thread only watches the main thread.
 #include "search/search.h"
-#include "shell/shell.h"
 
-int stop_search = 0; // set here; every search level unwinds at once
-
-void check_time() {
-    if (elapsed_time() >= time_for_move) {
+void check_time(SearchState &s) {
+    // A helper of a parallel search has no clock of its own: it stops when the main thread has.
+    if (s.helper) {
+        report_nodes(s);
+        if (s.shared->stop.load(std::memory_order_relaxed)) s.stop = 1;
+        return;
+    }
+    if (elapsed_time(s) >= s.time_for_move) {
         // A score that fell during this iteration may get a second allotment, once, while the
         // clock still shows more than five of them.
-        if (!may_extend_time || !score_dropped) {
-            stop_search = 1;
+        if (!s.may_extend_time || !s.score_dropped) {
+            s.stop = 1;
             return;
         }
-        may_extend_time = 0;
-        if (5LL * time_for_move >= time_left) {
-            stop_search = 1;
+        s.may_extend_time = 0;
+        if (5LL * s.time_for_move >= s.clock_left || s.time_for_move >= s.time_cap) {
+            s.stop = 1;
             return;
         }
-        time_for_move *= 2;
+        s.time_for_move = 2LL * s.time_for_move > s.time_cap ? s.time_cap : 2 * s.time_for_move;
     }
-    // At the prompt, lines typed during a search wait until the engine has moved.
-    if (xboard_mode && input_pending()) stop_search = 1;
-}
-
-// A zero-timeout poll of standard input. Standard input is unbuffered, so what poll sees is what
-// the command loop will read. An input that has ended or broken counts as waiting too: the
-// search then ends and the command loop reads the end of input.
-int input_pending() {
-    pollfd p{};
-    p.fd = 0;
-    p.events = POLLIN;
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0) return errno == EINTR ? 0 : 1;
-    if (ready == 0) return 0;
-    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 ? 1 : 0;
+    // The caller says whether a line waits; at the prompt none ever does during a search.
+    if (s.report && s.report->input_waiting()) s.stop = 1;
 }

@@ -7,39 +7,32 @@
 #include "book/book.h"
 #include "shell/shell.h"
 
-int xboard_mode = 0;        // protocol mode, set by "xboard" for good
-int post_output = 1;        // thinking output; init_game turns it on for every game
-int game_result = 0;        // result code of the game; 0 while it goes on
-long time_left = 0;         // engine's clock in centiseconds, from "time" and "level"
-long opp_time = 0;          // opponent's clock in centiseconds, from "otim" and "level"
-long moves_to_tc = 30;      // moves per time-control period; 0 = the whole game is one period
-long minutes_per_game = 10; // base of the period in whole minutes
-long base_time = 60000;     // base of the period in centiseconds, seconds of a level line included
-long increment = 0;         // centiseconds added per move
-
-int computer_side = BLACK; // the side the engine plays
-int force_mode = 0;        // on: moves typed are only played, the engine never answers
-int show_diagram = 1;      // diagram after moves typed and before prompts
-int perft_depth = 4;       // depth of a bare "perft"
-
 namespace {
 
-void print_diagram() {
+void print_diagram(const Engine &e) {
     std::printf("\n");
-    display_board(stdout, 1 - computer_side);
+    display_board(e.game.pos, stdout, 1 - e.game.computer_side);
 }
 
-void play_typed_move(const Move &m) {
-    play_game_move(m);
-    if (show_diagram) print_diagram();
+void play_typed_move(Engine &e, const Move &m) {
+    play_move(e, m);
+    if (e.session.show_diagram) print_diagram(e);
 }
 
 } // namespace
 
-void handle_line(char *line) {
-    const Move san = parse_san_move(line);
+void handle_line(Engine &e, char *line) {
+    if (e.session.edit.active) {
+        edit_line(e, line);
+        return;
+    }
+    if (e.session.analyzing && line[0] == '.' && line[1] == '\0') {
+        answer_dot(e);
+        return;
+    }
+    const Move san = parse_san_move(e.game.pos, line);
     if (san.from != 0) {
-        play_typed_move(san);
+        play_typed_move(e, san);
         return;
     }
     if (is_move_text(line)) {
@@ -48,26 +41,36 @@ void handle_line(char *line) {
         std::snprintf(coord, sizeof coord, "%s", line);
         if (coord[4] == 'm') coord[4] = 'n';
         Move m;
-        if (parse_coord_move(coord, &m))
-            play_typed_move(m);
+        if (parse_coord_move(e.game.pos, coord, &m))
+            play_typed_move(e, m);
         else
             std::printf("Illegal move: %s\n", line);
         return;
     }
+    char typed[LINE_SIZE];
+    std::snprintf(typed, sizeof typed, "%s", line);
     lower_in_place(line);
-    if (!run_command(line) && !xboard_mode) std::printf("Illegal move: %s\n", line);
+    if (!run_command(e, line, typed) && !e.session.xboard_mode) std::printf("Illegal move: %s\n", line);
 }
 
-void command_loop() {
+int command_loop(Engine &e) {
     char line[LINE_SIZE] = "";
     for (;;) {
-        if (computer_side == pos.side && !force_mode) engine_turn();
-        if (!xboard_mode) {
-            if (show_diagram && std::strcmp(line, "help") != 0) print_diagram();
+        if (e.session.analyzing) {
+            analyse(e);
+        } else {
+            if (e.game.computer_side == e.game.pos.side && !e.game.force_mode) engine_turn(e);
+            // The opponent's time: think on, where pondering is switched on.
+            while (e.exit_code < 0 && ponder_due(e)) ponder(e);
+        }
+        if (e.exit_code >= 0) return e.exit_code;
+        if (!e.session.xboard_mode) {
+            if (e.session.show_diagram && std::strcmp(line, "help") != 0) print_diagram(e);
             std::printf("Movra> ");
         }
         // The end of the input ends the program as "quit" does.
-        if (!read_input_line(line, stdin)) exit_program(0);
-        handle_line(line);
+        if (!next_input_line(e.input, line)) return 0;
+        handle_line(e, line);
+        if (e.exit_code >= 0) return e.exit_code;
     }
 }

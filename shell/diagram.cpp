@@ -16,7 +16,7 @@ constexpr const char *cell_text[PIECE_CODES] = {
 constexpr int ROW_CELLS = 12; // a row of the array: two frame cells, eight squares, two frame cells
 
 // Prints one rank by walking its whole array row; the frame cells print nothing.
-void print_rank(std::FILE *stream, int rank, bool from_white) {
+void print_rank(const Position &pos, std::FILE *stream, int rank, bool from_white) {
     const int row_start = make_square(0, rank - 1) - 2;
     std::fprintf(stream, "%d |", rank);
     for (int i = 0; i < ROW_CELLS; i++) {
@@ -29,16 +29,16 @@ void print_rank(std::FILE *stream, int rank, bool from_white) {
 
 } // namespace
 
-void display_board(std::FILE *stream, int orientation) {
+void display_board(const Position &pos, std::FILE *stream, int orientation) {
     const bool from_white = orientation & 1;
     std::fprintf(stream, "  %s\n", RULE);
     if (from_white) {
         for (int rank = 8; rank >= 1; rank--)
-            print_rank(stream, rank, true);
+            print_rank(pos, stream, rank, true);
         std::fprintf(stream, "\n     a    b    c    d    e    f    g    h\n\n");
     } else {
         for (int rank = 1; rank <= 8; rank++)
-            print_rank(stream, rank, false);
+            print_rank(pos, stream, rank, false);
         std::fprintf(stream, "\n     h    g    f    e    d    c    b    a\n\n");
     }
 }

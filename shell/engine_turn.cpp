@@ -1,13 +1,9 @@
 // The engine's turn: search, play the move, check the draws it leaves, print it and the result.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "board/board.h"
-#include "search/search.h"
 #include "shell/shell.h"
-
-long search_clock_start = 0; // process clock in milliseconds just before the last search
-long search_clock_end = 0;   // and just after it; "nps" divides by the difference
 
 namespace {
 
@@ -22,7 +18,7 @@ bool engine_cannot_move(int side, int result) {
 
 // The position now on the board occurred at least twice before with the same side to move,
 // within the plies since the last capture or pawn move.
-bool third_repetition() {
+bool third_repetition(const Position &pos) {
     if (pos.fifty < MIN_FIFTY_FOR_REPETITION) return false;
     int seen = 0;
     for (int i = pos.history_count - 2; i >= pos.history_count - pos.fifty && i >= 0; i -= 2)
@@ -60,39 +56,117 @@ void protocol_move_text(char *out, Move m) {
     if (m.promoted == WKNIGHT || m.promoted == BKNIGHT) out[4] = 'm';
 }
 
-void engine_turn() {
-    nodes = 0;
-    qnodes = 0;
-    ply = 0;
-    search_start = wall_now();
-    search_clock_start = process_millis();
-    const Move m = think();
-    search_clock_end = process_millis();
+namespace {
 
-    if (engine_cannot_move(computer_side, game_result)) {
-        print_result_line(game_result);
+// The move the engine plays: the book's, or the search's. The search works on its own copy of
+// the game position and gives back its verdict with the move.
+Move choose_move(Engine &e) {
+    Game &g = e.game;
+    SearchState &s = *e.search;
+    s.nodes = 0;
+    s.qnodes = 0;
+    int error = 0;
+    const Move book = book_move(e.book, g.pos, &error);
+    if (error) {
+        std::fprintf(stderr, "Error reading number of book entries from book!\n");
+        e.exit_code = 1;
+        return no_move;
+    }
+    if (book.from != 0) {
+        std::printf("0 0 0 0 (Book move)\n");
+        return book;
+    }
+    s.pos = g.pos;
+    s.verdict = g.game_result;
+    SearchLimits limits = turn_limits(e);
+    e.report.expected_reply = no_move;
+    e.session.searching = true;
+    const Move m = think_parallel(s, limits, e.threads);
+    e.session.searching = false;
+    g.time_bank = limits.time_bank;
+    g.game_result = s.verdict;
+    if (m.from != 0) {
+        g.last_score = s.last_root_score;
+        g.score_known = true;
+    }
+    g.expected_reply = e.report.expected_reply;
+    return m;
+}
+
+
+void play_turn(Engine &e) {
+    Game &g = e.game;
+    e.search_clock_start = process_millis();
+    const Move m = choose_move(e);
+    e.search_clock_end = process_millis();
+    if (e.exit_code >= 0) return;
+
+    if (engine_cannot_move(g.computer_side, g.game_result)) {
+        print_result_line(g.game_result);
         return;
     }
     // No iteration gave a move: nothing can be played, and the board must not take an empty move.
     if (m.from == 0) {
-        if (game_result != 0) print_result_line(game_result);
+        if (g.game_result != 0) print_result_line(g.game_result);
         return;
     }
 
+    finish_engine_move(e, m);
+}
+
+} // namespace
+
+// The limits of the engine's search: the clock and its control, "st" and "sd", and under the
+// protocol, where the clock is real, what it can pay.
+SearchLimits turn_limits(const Engine &e) {
+    const Game &g = e.game;
+    SearchLimits limits;
+    limits.timed = true;
+    limits.protocol = e.session.xboard_mode != 0;
+    limits.clock = g.clock;
+    limits.time_bank = g.time_bank;
+    if (g.depth_limit > 0) limits.depth = g.depth_limit;
+    if (g.move_time > 0) {
+        // A little below the limit: the interface counts the time the move takes to reach it.
+        const int margin = std::max(15, g.move_time / 10);
+        limits.move_time = std::max(1, g.move_time - margin);
+    }
+    if (limits.protocol && g.clock_known) {
+        const long period = g.clock.moves_to_tc;
+        int moves_left = 1;
+        if (period > 0) moves_left = static_cast<int>(period - moves_made_by_side(g) % period);
+        limits.clock_cap = clock_limit(g.clock, moves_left);
+    }
+    return limits;
+}
+
+void answer_pings(Engine &e) {
+    for (int n : e.session.pending_pings) std::printf("pong %d\n", n);
+    e.session.pending_pings.clear();
+}
+
+// The engine's move on the board and to the interface, and the draws it leaves.
+void finish_engine_move(Engine &e, const Move &m) {
+    Game &g = e.game;
     char text[8];
     move_to_coord(text, m);
-    play_game_move(m);
-    if (third_repetition())
-        game_result = RESULT_REPETITION;
-    else if (pos.fifty > FIFTY_LIMIT)
-        game_result = RESULT_FIFTY_MOVES;
+    play_move(e, m);
+    if (third_repetition(g.pos))
+        g.game_result = RESULT_REPETITION;
+    else if (g.pos.fifty > FIFTY_LIMIT)
+        g.game_result = RESULT_FIFTY_MOVES;
 
-    if (xboard_mode) {
+    if (e.session.xboard_mode) {
         char sent[8];
         protocol_move_text(sent, m);
         std::printf("move %s\n", sent);
     } else {
         std::printf("\n%s\n", text);
     }
-    if (game_result != 0) print_result_line(game_result);
+    if (g.game_result != 0) print_result_line(g.game_result);
+}
+
+void engine_turn(Engine &e) {
+    play_turn(e);
+    answer_pings(e);
 }

@@ -1,6 +1,13 @@
-// Line input for the command loop and the game-end file, and the shape test of move text.
+// Line input for the command loop and the game-end file, the poll of standard input, and the
+// shape test of move text.
+#include <poll.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 #include "shell/shell.h"
 
@@ -24,6 +31,19 @@ int read_input_line(char *buffer, std::FILE *stream) {
     return 1;
 }
 
+// A zero-timeout poll of standard input. Standard input is unbuffered, so what poll sees is what
+// the command loop will read. An input that has ended or broken counts as waiting too: the
+// search then ends and the command loop reads the end of input.
+int input_pending() {
+    pollfd p{};
+    p.fd = 0;
+    p.events = POLLIN;
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0) return errno == EINTR ? 0 : 1;
+    if (ready == 0) return 0;
+    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 ? 1 : 0;
+}
+
 void lower_in_place(char *text) {
     for (; *text; text++)
         *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
@@ -33,4 +53,62 @@ int is_move_text(const char *line) {
     auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     return letter(line[0]) && digit(line[1]) && letter(line[2]) && digit(line[3]);
+}
+
+// ---- The read-ahead queue of standard input. Its lines are cut as read_input_line cuts them:
+// at the newline, without a carriage return right before it or before the end, at most
+// LINE_SIZE - 1 characters kept; a last line without its newline counts.
+namespace {
+
+void push_line(InputQueue &q, std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > static_cast<size_t>(LINE_SIZE - 1)) line.resize(LINE_SIZE - 1);
+    q.lines.push_back(std::move(line));
+}
+
+void split_lines(InputQueue &q) {
+    size_t start = 0;
+    for (size_t nl; (nl = q.partial.find('\n', start)) != std::string::npos; start = nl + 1)
+        push_line(q, q.partial.substr(start, nl - start));
+    q.partial.erase(0, start);
+}
+
+// One read; false when the input ended or broke.
+bool read_once(InputQueue &q) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(q.fd, buf, sizeof buf);
+        if (n > 0) {
+            q.partial.append(buf, static_cast<size_t>(n));
+            split_lines(q);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        q.ended = true;
+        if (!q.partial.empty()) push_line(q, q.partial);
+        q.partial.clear();
+        return false;
+    }
+}
+
+} // namespace
+
+bool read_available(InputQueue &q) {
+    if (q.ended) return false;
+    const size_t before = q.lines.size();
+    pollfd p{};
+    p.fd = q.fd;
+    p.events = POLLIN;
+    while (!q.ended && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+        if (!read_once(q)) break;
+    return q.lines.size() != before || q.ended;
+}
+
+bool next_input_line(InputQueue &q, char *buffer) {
+    while (q.lines.empty() && !q.ended) read_once(q);
+    if (q.lines.empty()) return false;
+    // A NUL byte ends the line's text, as it does in the C string of read_input_line.
+    std::snprintf(buffer, LINE_SIZE, "%s", q.lines.front().c_str());
+    q.lines.pop_front();
+    return true;
 }

@@ -1,47 +1,146 @@
-// The engine shell: start-up and shutdown, the command loop of the prompt and of the xboard
+// The engine shell: the engine record that owns the game, the session, the table, the search
+// state and the book; start-up and shutdown, the command loop of the prompt and of the xboard
 // protocol, the engine's turn, the board diagram and the game-end announcements.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "board/board.h"
+#include "book/book.h"
+#include "search/search.h"
 
-// ---- Settings the search reads (command_loop.cpp).
-extern int xboard_mode;       // protocol mode: no prompt, "move %s" lines, input polling
-extern int post_output;       // thinking output on or off
-extern int game_result;       // 0 on, 1 stalemate, 2 Black mates, 3 White mates, 4 fifty, 5 repetition
-extern long time_left;        // engine's clock, centiseconds
-extern long opp_time;         // opponent's clock, centiseconds
-extern long moves_to_tc;      // moves per period; 0 = one period for the whole game
-extern long minutes_per_game; // base time of the period, whole minutes as the level line gave them
-extern long base_time;        // the same base in centiseconds, exact for minutes:seconds levels
-extern long increment;        // centiseconds added per move
+// ---- The game: the position and what goes with it.
+struct Game {
+    Position pos;          // the position on the board
+    TimeControl clock;     // the clocks and the control, from "level", "time" and "otim"
+    int time_bank = 0;     // time saved under a conventional control; may go negative
+    int game_result = 0;   // 0 on, 1 stalemate, 2 Black mates, 3 White mates, 4 fifty, 5 repetition
+    int computer_side = BLACK; // the side the engine plays
+    int force_mode = 0;    // on: moves are only played, the engine never answers
+    bool clock_known = false;  // "level" or "time" gave the clock under the protocol: it is real
+    int move_time = 0;     // "st": centiseconds per move, never more; 0 when none
+    int depth_limit = 0;   // "sd": deepest iteration; 0 when none
 
-// ---- Turn state of the loop.
-extern int computer_side; // side the engine plays
-extern int force_mode;    // engine never moves by itself
-extern int show_diagram;  // diagram after moves and before prompts
-extern int perft_depth;   // depth of a bare "perft"
+    // What take-backs replay: the position the moves start from and the moves since.
+    Position start;                // the start of the game, or the position set up
+    int start_ply = 0;             // plies before start: 2 * (move number - 1), one more for Black
+    std::vector<Move> moves;       // the moves played from start
+    std::vector<int> results;      // game_result before each of them
+
+    // What the engine's last search said.
+    int last_score = 0;            // its score, from the engine's side
+    bool score_known = false;      // a search of this game gave last_score
+    Move expected_reply = no_move; // the reply its line expected
+};
+
+// ---- An edit session: the position placed piece by piece between "edit" and ".".
+struct EditSession {
+    bool active = false; // lines are pieces and edit commands until "."
+    int colour = WHITE;  // the colour of the pieces placed
+    Setup setup;         // the position so far
+};
+
+// ---- Standard input, read ahead: during a search the lines that arrive are read and either
+// handled at once or kept for the command loop.
+struct InputQueue {
+    int fd = 0;                    // the descriptor read
+    std::string partial;           // bytes after the last line end
+    std::deque<std::string> lines; // complete lines not yet handled
+    bool ended = false;            // the input has ended or broken
+};
+bool read_available(InputQueue &q);   // reads what is there without waiting; false when nothing came
+bool next_input_line(InputQueue &q, char *buffer); // waits for a line; false once the input is over
+
+// ---- The session's settings.
+struct Session {
+    int xboard_mode = 0;  // protocol mode, set by "xboard" for good: no prompt, "move" lines, polling
+    int post_output = 1;  // thinking output; every new game turns it on
+    int show_diagram = 1; // diagram after moves typed and before prompts
+    int perft_depth = 4;  // depth of a bare "perft"
+    EditSession edit;     // an edit session in progress
+    bool searching = false;        // the engine's own search is running
+    std::vector<int> pending_pings; // "ping" numbers to answer once the engine has moved
+
+    // Analysis: an endless search of the game position that plays no move.
+    bool analyzing = false;        // "analyze" until "exit" (at the prompt: until the next line)
+    bool analysis_done = false;    // the analysis of analysed_key ran to its end by itself
+    HashKey analysed_key{0, 0};    // the position analysed last
+    int analysed_count = -1;       // and its history count
+
+    // Pondering: a search of the position after the reply the engine expects, on its time off.
+    bool ponder_allowed = false;   // -ponder was given: "hard" and "easy" switch pondering
+    bool ponder_on = false;        // pondering is switched on
+    bool pondering = false;        // the ponder search is running
+    bool ponder_hit = false;       // the expected reply came: the ponder search is the engine's own now
+    Move ponder_move = no_move;    // the reply pondered on
+    SearchLimits ponder_limits;    // the ponder search's limits; a ponder hit sets the depth limit
+};
+
+// ---- What the search reports to the shell: thinking lines, and whether the interface has sent
+// a line (under the protocol only; at the prompt, lines typed during a search wait).
+struct Engine;
+struct ShellReport : SearchReport {
+    Engine *engine = nullptr;
+    Move expected_best = no_move;  // the best move of the last accepted iteration
+    Move expected_reply = no_move; // the reply its line expects
+    void thinking(const SearchState &s, int score) override;
+    bool input_waiting() override;
+    void iteration_done(const SearchState &s, Move best) override;
+};
+
+// ---- The engine record: everything one engine process works on.
+struct Engine {
+    Game game;
+    Session session;
+    TranspositionTable table;           // shared by every search
+    std::unique_ptr<SearchState> search; // the search's state; its figures outlive the search
+    SearchThreads threads;              // -threads or "cores": the search's threads and the helpers' states
+    ShellReport report;                 // the search's way back to the shell
+    InputQueue input;                   // standard input, read ahead during searches
+    Book book;
+    int32_t hash_size = 0;              // -hash value in half megabytes; 0 = the table's default
+    long search_clock_start = 0;        // process milliseconds just before the last search
+    long search_clock_end = 0;          // and just after it; "nps" divides by the difference
+    int exit_code = -1;                 // set when the program is to end, with its exit code
+};
+
+// A fresh record with its search state; the table is allocated by start-up (or a test).
+std::unique_ptr<Engine> new_engine();
+void new_game(Engine &e); // the start position and the per-game settings
+
+// ---- The game's moves (game.cpp).
+void play_move(Engine &e, const Move &m);  // plays it and keeps it for take-backs
+bool take_back_moves(Engine &e, int count); // false, and nothing changes, when fewer were played
+int set_up_game(Engine &e, const Setup &s); // SETUP_OK or why not; the old position stays then
+void report_setup_error(const Engine &e, int error);
+void edit_line(Engine &e, const char *line); // one line of an edit session
+int move_number(const Game &g);             // the number of the move the side to move makes
+int moves_made_by_side(const Game &g);      // moves the side to move has made in the game
 
 // ---- Start-up and shutdown (startup.cpp).
 constexpr const char *ENGINE_VERSION = "1.4.4 RV"; // banner and feature line
-extern int32_t hash_size;                          // -hash value; 0 = table default
 int movra_main(int argc, char **argv);
-void parse_command_line(int argc, char **argv);
+// -1 to go on, or the exit code when the command line has done all there is to do.
+int parse_command_line(Engine &e, int argc, char **argv);
 void print_banner();
 void pause_seconds(int seconds);
-[[noreturn]] void exit_program(int code);
-[[noreturn]] void exit_after_book(int code);
+void print_memory_report(const TranspositionTable &tt);
 
 // ---- Command loop (command_loop.cpp, input.cpp, commands.cpp).
 constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero
-[[noreturn]] void command_loop();
-void handle_line(char *line);                         // one line: SAN, coordinates, then commands
+int command_loop(Engine &e); // until "quit" or the end of the input; returns the exit code
+void handle_line(Engine &e, char *line);              // one line: SAN, coordinates, then commands
 int read_input_line(char *buffer, std::FILE *stream); // 0 when the stream ended before any character
 int is_move_text(const char *line);
 void lower_in_place(char *text);
-int run_command(const char *line); // the lower-cased line; 0 when no command matches (commands.cpp)
+// The lower-cased line, and the line as typed; 0 when no command matches.
+int run_command(Engine &e, const char *line, const char *typed = nullptr);
+int input_pending();                          // a zero-timeout poll of standard input
 
 // ---- Numbers of commands and arguments (numbers.cpp); the readers saturate, never wrap.
 int read_long(const char *text, long *out, const char **end); // leading decimal; 0 and *out kept if none
@@ -52,10 +151,23 @@ long saturating_add(long a, long b);
 int read_centiseconds(const char *text, long *out, const char **end); // seconds with decimals
 
 // ---- The rest of the shell.
-void display_board(std::FILE *stream, int orientation); // 1 = from White's side
-void announce_game_end();                               // "tellics" lines of gameend.txt
-void engine_turn();                                     // search, play, print, announce
-void print_result_line(int code);                       // the line of a game_result code
-void protocol_move_text(char *out, Move m);             // coordinates, one-step promotion as m
-extern long search_clock_start;                         // process milliseconds around the last search
-extern long search_clock_end;
+void display_board(const Position &pos, std::FILE *stream, int orientation); // 1 = from White's side
+void announce_game_end();                                    // "tellics" lines of gameend.txt
+void engine_turn(Engine &e);                                 // book or search, play, print, announce
+void analyse(Engine &e);                                     // one analysis search of the position
+void ponder(Engine &e);                                      // a ponder search, when one is due
+bool ponder_due(const Engine &e);                            // the engine may think on the opponent's time
+void finish_engine_move(Engine &e, const Move &m);           // play the engine's move, print, announce
+void answer_dot(const Engine &e);                            // the "stat01" line of the analysis
+SearchLimits turn_limits(const Engine &e);                   // the limits of the engine's own search
+void answer_pings(Engine &e);                                // the "pong" lines kept for after the move
+void ponder_hit(Engine &e);                                  // the expected reply came: search on as the engine
+bool is_ponder_move(Engine &e, const char *line);            // the line is the move pondered on
+void print_result_line(int code);                            // the line of a game_result code
+void protocol_move_text(char *out, Move m);                  // coordinates, one-step promotion as m
+void print_thinking(const SearchState &s, int xboard_mode, int score); // one thinking line
+
+// ---- Answers about the game (answers.cpp).
+bool accepts_draw(const Engine &e);  // the engine's own score says the game is level
+void print_hint(Engine &e);          // "Hint: <move>", the reply the last line expected
+void print_book_moves(Engine &e);    // the book's moves of the position, as "bk" shows them

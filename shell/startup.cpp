@@ -6,12 +6,9 @@
 #include <string_view>
 #include <thread>
 
-#include "board/board.h"
-#include "book/book.h"
-#include "search/search.h"
-#include "shell/shell.h"
+#include <sys/stat.h>
 
-int32_t hash_size = 0; // -hash value in half megabytes; 0 lets the table choose its default
+#include "shell/shell.h"
 
 namespace {
 
@@ -19,45 +16,99 @@ constexpr const char *VERSION_DATE = "28-05-08";
 constexpr int BANNER_PAUSE_SECONDS = 2;
 constexpr int DEFAULT_BOOK_PLY = 20; // -mbook without a max ply
 
-[[noreturn]] void fail(const char *message) {
+int fail(const char *message) {
     std::fputs(message, stderr);
-    exit_program(1);
+    return 1;
 }
 
-// -mbook: never returns; make_book ends the process when the book is written.
-[[noreturn]] void book_option(int argc, char **argv, int i) {
-    if (i + 1 >= argc) fail("You must specify an input file: movra -mbook <PGN input> [<max ply>]\n");
+// Builds the book and names what went wrong; returns the exit code.
+int build_book(const char *pgn_file, int max_ply) {
+    switch (make_book(pgn_file, max_ply, stdout)) {
+    case BUILD_OK: return 0;
+    case BUILD_NO_PGN: std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file); break;
+    case BUILD_NO_MEMORY: std::fprintf(stderr, "Couldn't allocate memory for book hash tables!\n"); break;
+    case BUILD_GAME_LIMIT:
+        std::fprintf(stderr, "Game count has reached %lu, exiting..\n", static_cast<unsigned long>(BOOK_COUNTER_MAX));
+        break;
+    default: std::fprintf(stderr, "Couldn't open file movra.obk for writing!\n"); break;
+    }
+    return 1;
+}
+
+// -mbook: the program ends when the book is written; returns the exit code.
+int book_option(int argc, char **argv, int i) {
+    if (i + 1 >= argc) return fail("You must specify an input file: movra -mbook <PGN input> [<max ply>]\n");
     const char *pgn_file = argv[i + 1];
     if (i + 2 >= argc) {
         std::fprintf(stderr, "No max ply set, max ply defaulted to %d.\n", DEFAULT_BOOK_PLY);
-        make_book(pgn_file, DEFAULT_BOOK_PLY);
+        return build_book(pgn_file, DEFAULT_BOOK_PLY);
     }
     long max_ply = leading_number(argv[i + 2]);
-    if (max_ply < 0) fail("Max ply must be positive!\n");
+    if (max_ply < 0) return fail("Max ply must be positive!\n");
     if (max_ply > BOOK_MAX_PLY) {
         std::fprintf(stderr, "Max ply set to %d (max ply needs to be <= %d).\n", BOOK_MAX_PLY, BOOK_MAX_PLY);
         max_ply = BOOK_MAX_PLY;
     }
-    make_book(pgn_file, static_cast<int>(max_ply));
+    return build_book(pgn_file, static_cast<int>(max_ply));
+}
+
+// -book FILE: the book is that file. It must be a regular file whose size is exactly its entry
+// count (the last four bytes) times the entry size, plus those four bytes.
+int book_file_option(Engine &e, const char *path) {
+    struct stat info;
+    std::FILE *f = nullptr;
+    if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "Couldn't open book file %s!\n", path);
+        return 1;
+    }
+    unsigned char b[4] = {0, 0, 0, 0};
+    const bool counted = info.st_size >= 4 && std::fseek(f, -4, SEEK_END) == 0 && std::fread(b, 1, 4, f) == 4;
+    std::fclose(f);
+    const uint64_t count = static_cast<uint64_t>(b[0]) | static_cast<uint64_t>(b[1]) << 8 |
+                           static_cast<uint64_t>(b[2]) << 16 | static_cast<uint64_t>(b[3]) << 24;
+    if (!counted || count == 0 || static_cast<uint64_t>(info.st_size) != count * BOOK_ENTRY_BYTES + 4) {
+        std::fprintf(stderr, "File %s is not a book!\n", path);
+        return 1;
+    }
+    e.book.path = path;
+    return -1;
 }
 
 } // namespace
 
-void parse_command_line(int argc, char **argv) {
+int parse_command_line(Engine &e, int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         lower_in_place(argv[i]);
         const std::string_view option = argv[i];
         if (option == "-hash" || option == "/hash") {
-            if (i + 1 >= argc) fail("You must specify a hash size: movra -hash <size>\n");
+            if (i + 1 >= argc) return fail("You must specify a hash size: movra -hash <size>\n");
             const long size = leading_number(argv[++i]);
-            if (size < 0) fail("Hash table size must be positive!\n");
-            hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+            if (size < 0) return fail("Hash table size must be positive!\n");
+            e.hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+        } else if (option == "-threads" || option == "/threads") {
+            if (i + 1 >= argc) return fail("You must specify a thread count: movra -threads <count>\n");
+            long count = 0;
+            const char *end = nullptr;
+            if (!read_long(argv[++i], &count, &end) || *end != 0 || count < 1 || count > MAX_THREADS) {
+                std::fprintf(stderr, "Thread count must be between 1 and %d!\n", MAX_THREADS);
+                return 1;
+            }
+            e.threads.count = static_cast<int>(count);
         } else if (option == "-mbook" || option == "/mbook") {
-            book_option(argc, argv, i);
+            return book_option(argc, argv, i);
+        } else if (option == "-ponder") {
+            e.session.ponder_allowed = true;
+            e.session.ponder_on = true;
+        } else if (option == "-book") {
+            if (i + 1 >= argc) return fail("You must specify a book file: movra -book <file>\n");
+            const int done = book_file_option(e, argv[++i]);
+            if (done >= 0) return done;
         } else {
             std::fprintf(stderr, "\nUnrecognized command line argument: %s\n\n", argv[i]);
         }
     }
+    return -1;
 }
 
 void print_banner() {
@@ -79,30 +130,30 @@ void pause_seconds(int seconds) {
     }
 }
 
+void print_memory_report(const TranspositionTable &tt) {
+    std::printf("\nMemory Allocation:\n");
+    std::printf("%lu hash entries * %lu bytes/entry = %lu kb of RAM\n", static_cast<unsigned long>(tt.size),
+                static_cast<unsigned long>(sizeof(HashEntry)),
+                static_cast<unsigned long>(tt.size * sizeof(HashEntry) / 1024));
+}
+
 int movra_main(int argc, char **argv) {
-    parse_command_line(argc, argv);
+    const std::unique_ptr<Engine> engine = new_engine();
+    Engine &e = *engine;
+    const int done = parse_command_line(e, argc, argv);
+    if (done >= 0) return done;
     print_banner();
-    init_hash_keys();
-    alloc_hash_table();
-    init_game();
-    init_book_mask();
-    show_diagram = 1;
-    xboard_mode = 0;
+    if (!alloc_hash_table(e.table, e.hash_size)) return fail("Couldn't allocate memory for hash tables!\n");
+    print_memory_report(e.table);
+    new_game(e);
+    e.session.show_diagram = 1;
+    e.session.xboard_mode = 0;
     // Unbuffered streams: every line reaches the interface at once, and the input test of the
     // search sees exactly the bytes the loop will read.
     std::fflush(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
-    command_loop();
-}
-
-void exit_program(int code) {
-    free_hash_table();
-    std::exit(code);
-}
-
-void exit_after_book(int code) {
-    free_hash_table();
-    free_book_table();
-    std::exit(code);
+    const int code = command_loop(e);
+    free_hash_table(e.table);
+    return code;
 }

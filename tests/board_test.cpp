@@ -5,17 +5,10 @@
 #include <random>
 
 #include "board/board.h"
+#include "board_fixture.h"
 #include "test_util.h"
 
 namespace {
-
-struct KeysOnce : ::testing::Environment {
-    void SetUp() override {
-        rand_state = 1;
-        init_hash_keys();
-    }
-};
-const auto *keys_env = ::testing::AddGlobalTestEnvironment(new KeysOnce);
 
 // Every field of the Position that a make/unmake pair must leave as it found it.
 struct Snapshot {
@@ -26,36 +19,49 @@ struct Snapshot {
                p.side == q.side && p.ep_square == q.ep_square && p.moved == q.moved &&
                p.royal_square == q.royal_square && p.castled == q.castled && p.fifty == q.fifty &&
                p.key == q.key && p.history_count == q.history_count && p.piece_count == q.piece_count &&
-               std::equal(p.piece_list.begin() + 1, p.piece_list.end(), q.piece_list.begin() + 1);
+               p.ply == q.ply && std::equal(p.piece_list.begin() + 1, p.piece_list.end(), q.piece_list.begin() + 1);
     }
 };
 
-uint64_t raw_perft(int depth) {
-    perft_nodes = 0;
-    perft(depth);
-    return perft_nodes;
-}
+// Each test works on a position of its own, at the start of a game.
+using Keys = test::BoardTest;
+using StartPosition = test::BoardTest;
+using MoveGen = test::BoardTest;
+using Attacks = test::BoardTest;
+using Legality = test::BoardTest;
+using MakeUnmake = test::BoardTest;
+using Perft = test::BoardTest;
+
+// The key tables are the compiler's: their values are known before any code runs.
+static_assert(piece_keys[WPAWN][0].low == 0x285A6985u, "the first key drawn from state 1");
+static_assert(piece_keys[FRAME][A1] == HashKey{0, 0} && piece_keys[EMPTY][A1] == HashKey{0, 0} &&
+                  ep_keys[0] == HashKey{0, 0},
+              "frame, empty squares and no en-passant square add nothing to a key");
 
 } // namespace
 
-TEST(Keys, GeneratorAndStartKey) {
-    int32_t saved = rand_state;
-    rand_state = 1;
-    EXPECT_EQ(rand15(), 16838);
-    EXPECT_EQ(rand15(), 5759);
-    EXPECT_EQ(rand15(), 10113);
-    EXPECT_EQ(rand15(), 17516);
-    EXPECT_EQ(rand15(), 31052);
-    rand_state = saved;
-    EXPECT_EQ(piece_keys[WPAWN][0].low, 0x285A6985u);
-    init_game();
+TEST_F(Keys, GeneratorAndStartKey) {
+    int32_t state = 1;
+    EXPECT_EQ(rand15(state), 16838);
+    EXPECT_EQ(rand15(state), 5759);
+    EXPECT_EQ(rand15(state), 10113);
+    EXPECT_EQ(rand15(state), 17516);
+    EXPECT_EQ(rand15(state), 31052);
+    // The tables are drawn from state 1 in the generator's order: the first piece key is the
+    // first rand32 of a fresh state.
+    state = 1;
+    const uint32_t first_low = rand32(state);
+    EXPECT_EQ(first_low, 0x285A6985u);
+    EXPECT_EQ(piece_keys[WPAWN][0].low, first_low);
+    EXPECT_EQ(piece_keys[WPAWN][0].high, rand32(state));
+    init_game(pos);
     EXPECT_EQ(pos.key.low, 0x49C7F40Fu);
     EXPECT_EQ(pos.key.high, 0x862BF78Cu);
-    EXPECT_TRUE(pos.key == compute_key());
+    EXPECT_TRUE(pos.key == compute_key(pos));
 }
 
-TEST(Position, InitGame) {
-    init_game();
+TEST_F(StartPosition, InitGame) {
+    init_game(pos);
     EXPECT_EQ(pos.piece_list_len, 32);
     EXPECT_EQ(pos.piece_list[1], A1);
     EXPECT_EQ(pos.piece_list[16], H2);
@@ -63,10 +69,10 @@ TEST(Position, InitGame) {
     EXPECT_EQ(pos.piece_list[32], H8);
     EXPECT_EQ(pos.piece_count, 14);
     EXPECT_EQ(pos.side, WHITE);
-    EXPECT_TRUE(position_is_ok());
+    EXPECT_TRUE(position_is_ok(pos));
 }
 
-TEST(MoveGen, OrderIsExact) {
+TEST_F(MoveGen, OrderIsExact) {
     struct Case {
         const char *fen, *moves;
     } cases[] = {
@@ -88,12 +94,12 @@ TEST(MoveGen, OrderIsExact) {
                                          "h1h8 h1g1 h1f1"},
     };
     for (const auto &c : cases) {
-        test::setup(c.fen);
-        EXPECT_EQ(test::generated_moves(), c.moves) << c.fen;
+        test::setup(pos, c.fen);
+        EXPECT_EQ(test::generated_moves(pos), c.moves) << c.fen;
     }
 }
 
-TEST(MoveGen, CapturesOnly) {
+TEST_F(MoveGen, CapturesOnly) {
     struct Case {
         const char *fen, *moves;
     } cases[] = {
@@ -103,60 +109,58 @@ TEST(MoveGen, CapturesOnly) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "a1a8 h1h8"},
     };
     for (const auto &c : cases) {
-        test::setup(c.fen);
-        pos.captures_only = 1;
-        EXPECT_EQ(test::generated_moves(), c.moves) << c.fen;
-        pos.captures_only = 0;
+        test::setup(pos, c.fen);
+        EXPECT_EQ(test::generated_moves(pos, CAPTURES_ONLY), c.moves) << c.fen;
     }
 }
 
-TEST(MoveGen, ListNeverOverruns) {
+TEST_F(MoveGen, ListNeverOverruns) {
     // Far more pseudo-legal moves than any game produces: the list stops at its capacity.
-    test::setup("QQQQQQQK/QQQQQQQQ/8/8/8/8/qqqqqqqq/qqqqqqqk w - -");
+    test::setup(pos, "QQQQQQQK/QQQQQQQQ/8/8/8/8/qqqqqqqq/qqqqqqqk w - -");
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     EXPECT_LE(list.count, MAX_MOVES);
 }
 
-TEST(Attacks, KnightmatePieces) {
-    test::setup("8/8/8/8/3P4/8/8/8 w - -");
-    EXPECT_TRUE(is_attacked(C5, WHITE));
-    EXPECT_TRUE(is_attacked(E5, WHITE));
-    EXPECT_FALSE(is_attacked(D3, WHITE));
-    EXPECT_FALSE(is_attacked(C3, WHITE));
+TEST_F(Attacks, KnightmatePieces) {
+    test::setup(pos, "8/8/8/8/3P4/8/8/8 w - -");
+    EXPECT_TRUE(is_attacked(pos, C5, WHITE));
+    EXPECT_TRUE(is_attacked(pos, E5, WHITE));
+    EXPECT_FALSE(is_attacked(pos, D3, WHITE));
+    EXPECT_FALSE(is_attacked(pos, C3, WHITE));
 
-    test::setup("8/8/8/8/4P3/5B2/8/8 w - -");
-    EXPECT_TRUE(is_attacked(D5, WHITE));
-    EXPECT_FALSE(is_attacked(C6, WHITE));
+    test::setup(pos, "8/8/8/8/4P3/5B2/8/8 w - -");
+    EXPECT_TRUE(is_attacked(pos, D5, WHITE));
+    EXPECT_FALSE(is_attacked(pos, C6, WHITE));
 
     const Square leaps[] = {D6, F6, C5, G5, C3, G3, D2, F2};
     const Square around[] = {D5, E5, F5, D4, F4, D3, E3, F3};
-    test::setup("8/8/8/8/4K3/8/8/8 w - -");
-    for (Square sq : leaps) EXPECT_TRUE(is_attacked(sq, WHITE)) << sq;
-    for (Square sq : around) EXPECT_FALSE(is_attacked(sq, WHITE)) << sq;
-    test::setup("8/8/8/8/4N3/8/8/8 w - -");
-    for (Square sq : leaps) EXPECT_FALSE(is_attacked(sq, WHITE)) << sq;
-    for (Square sq : around) EXPECT_TRUE(is_attacked(sq, WHITE)) << sq;
+    test::setup(pos, "8/8/8/8/4K3/8/8/8 w - -");
+    for (Square sq : leaps) EXPECT_TRUE(is_attacked(pos, sq, WHITE)) << sq;
+    for (Square sq : around) EXPECT_FALSE(is_attacked(pos, sq, WHITE)) << sq;
+    test::setup(pos, "8/8/8/8/4N3/8/8/8 w - -");
+    for (Square sq : leaps) EXPECT_FALSE(is_attacked(pos, sq, WHITE)) << sq;
+    for (Square sq : around) EXPECT_TRUE(is_attacked(pos, sq, WHITE)) << sq;
 
     // Black's pawn attacks downwards.
-    test::setup("8/8/8/3p4/8/8/8/8 b - -");
-    EXPECT_TRUE(is_attacked(C4, BLACK));
-    EXPECT_TRUE(is_attacked(E4, BLACK));
-    EXPECT_FALSE(is_attacked(C6, BLACK));
+    test::setup(pos, "8/8/8/3p4/8/8/8/8 b - -");
+    EXPECT_TRUE(is_attacked(pos, C4, BLACK));
+    EXPECT_TRUE(is_attacked(pos, E4, BLACK));
+    EXPECT_FALSE(is_attacked(pos, C6, BLACK));
 
     // Royal pieces side by side are not in check.
-    test::setup("8/8/8/4k3/4K3/8/8/8 w - -");
-    EXPECT_FALSE(in_check());
+    test::setup(pos, "8/8/8/4k3/4K3/8/8/8 w - -");
+    EXPECT_FALSE(in_check(pos));
     pos.side = BLACK;
-    EXPECT_FALSE(in_check());
+    EXPECT_FALSE(in_check(pos));
 }
 
-TEST(Legality, Castling) {
-    auto castle_ok = [](const char *fen, const char *move) {
-        test::setup(fen);
+TEST_F(Legality, Castling) {
+    auto castle_ok = [this](const char *fen, const char *move) {
+        test::setup(pos, fen);
         Move m;
-        return parse_coord_move(move, &m) == 1;
+        return parse_coord_move(pos, move, &m) == 1;
     };
     EXPECT_TRUE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1"));
     EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K1bR w KQkq -", "e1g1")); // g1 blocked
@@ -169,10 +173,10 @@ TEST(Legality, Castling) {
     EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g2x"));
 }
 
-TEST(MakeUnmake, DoubleStepAndEnPassant) {
-    init_game();
+TEST_F(MakeUnmake, DoubleStepAndEnPassant) {
+    init_game(pos);
     HashKey start = pos.key;
-    ASSERT_TRUE(test::play("e2e4"));
+    ASSERT_TRUE(test::play(pos, "e2e4"));
     EXPECT_EQ(pos.ep_square, E3);
     EXPECT_EQ(pos.fifty, 0);
     EXPECT_EQ(pos.moved[E2], 1);
@@ -184,76 +188,73 @@ TEST(MakeUnmake, DoubleStepAndEnPassant) {
     k ^= side_keys[0];
     k ^= side_keys[1];
     EXPECT_TRUE(pos.key == k);
-    ASSERT_TRUE(test::play("e8f6"));
+    ASSERT_TRUE(test::play(pos, "e8f6"));
     EXPECT_EQ(pos.ep_square, 0);
-    EXPECT_TRUE(pos.key == compute_key()) << "the reply takes the ep key out again";
+    EXPECT_TRUE(pos.key == compute_key(pos)) << "the reply takes the ep key out again";
 
-    test::setup("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+    test::setup(pos, "4k3/8/8/3pP3/8/8/8/4K3 w - d6");
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     int ep = -1;
     for (int i = 0; i < list.count; i++)
         if (list.moves[i].ep) ep = i;
     ASSERT_GE(ep, 0);
     Snapshot before(pos);
     int d5_index = pos.piece_index[D5];
-    HashKey key = pos.key;
-    make_move(list, ep);
+    Undo undo;
+    EXPECT_TRUE(try_move(pos, list, ep, undo));
     EXPECT_EQ(pos.board[D5], EMPTY);
     EXPECT_EQ(pos.board[D6], WPAWN);
     EXPECT_EQ(pos.piece_list[d5_index], 0);
     EXPECT_EQ(list.moves[ep].captured_index, d5_index);
-    unmake_move(list, ep);
-    pos.key = key;
-    pos.ep_square = D6;
+    take_back(pos, list, ep, undo);
+    EXPECT_EQ(pos.ep_square, D6);
     EXPECT_TRUE(before.same_as(pos));
 }
 
-TEST(MakeUnmake, CastlingAndPromotion) {
-    test::setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+TEST_F(MakeUnmake, CastlingAndPromotion) {
+    test::setup(pos, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     int castle = -1;
     for (int i = 0; i < list.count; i++)
         if (list.moves[i].castle == CASTLE_WK) castle = i;
     ASSERT_GE(castle, 0);
     Snapshot before(pos);
-    HashKey key = pos.key;
-    make_move(list, castle);
+    Undo undo;
+    EXPECT_TRUE(try_move(pos, list, castle, undo));
     EXPECT_EQ(pos.board[G1], WKING);
     EXPECT_EQ(pos.board[F1], WROOK);
     EXPECT_EQ(pos.castled[WHITE], CASTLE_WK);
     for (Square sq : {E1, G1, H1, F1}) EXPECT_EQ(pos.moved[sq], 1);
-    unmake_move(list, castle);
-    pos.key = key;
-    pos.ep_square = 0;
+    take_back(pos, list, castle, undo);
     EXPECT_TRUE(before.same_as(pos));
 
     // A capturing promotion lowers piece_count for the rook only; taking the queen lowers it again.
-    test::setup("1r2k3/P7/8/8/8/8/1r6/4K3 w - -");
+    test::setup(pos, "1r2k3/P7/8/8/8/8/1r6/4K3 w - -");
     int count = pos.piece_count;
-    ASSERT_TRUE(test::play("a7b8q"));
+    ASSERT_TRUE(test::play(pos, "a7b8q"));
     EXPECT_EQ(pos.piece_count, count - 1);
-    ASSERT_TRUE(test::play("b2b8"));
+    ASSERT_TRUE(test::play(pos, "b2b8"));
     EXPECT_EQ(pos.piece_count, count - 2);
 }
 
-TEST(Keys, CastlingQuirk) {
+TEST_F(Keys, CastlingQuirk) {
     // Rook moves never touch the castling part of the key: the four moves come back to the same key.
-    test::setup("r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq -");
+    test::setup(pos, "r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq -");
     for (Square sq : {H2, H7}) pos.board[sq] = EMPTY;
-    rebuild_piece_list();
-    pos.key = compute_key();
+    rebuild_piece_list(pos);
+    pos.key = compute_key(pos);
     HashKey before = pos.key;
-    for (const char *m : {"h1h2", "h8h7", "h2h1", "h7h8"}) ASSERT_TRUE(test::play(m)) << m;
+    for (const char *m : {"h1h2", "h8h7", "h2h1", "h7h8"}) ASSERT_TRUE(test::play(pos, m)) << m;
     EXPECT_TRUE(pos.key == before);
-    EXPECT_FALSE(pos.key == compute_key());
-    EXPECT_EQ(test::generated_moves().find("e1g1"), std::string::npos);
+    EXPECT_FALSE(pos.key == compute_key(pos));
+    EXPECT_EQ(test::generated_moves(pos).find("e1g1"), std::string::npos);
 }
 
-TEST(Perft, KnownCounts) {
+TEST_F(Perft, KnownCounts) {
     struct Case {
         const char *fen;
         uint64_t raw[4];
@@ -263,60 +264,55 @@ TEST(Perft, KnownCounts) {
         {"4k3/P6P/8/3pP3/8/8/p6p/4K3 w - d6", {14, 131, 1441, 16210}},
     };
     for (const auto &c : cases) {
-        test::setup(c.fen);
+        test::setup(pos, c.fen);
         pos.moved.fill(0);
-        pos.key = compute_key();
+        pos.key = compute_key(pos);
         Snapshot before(pos);
-        for (int d = 1; d <= 4; d++) EXPECT_EQ(raw_perft(d), c.raw[d - 1]) << c.fen << " depth " << d;
+        for (int d = 1; d <= 4; d++) EXPECT_EQ(perft(pos, d), c.raw[d - 1]) << c.fen << " depth " << d;
         EXPECT_TRUE(before.same_as(pos));
     }
 }
 
-TEST(Perft, DepthZeroAndNoMoves) {
-    init_game();
-    EXPECT_EQ(raw_perft(0), 0u);
-    EXPECT_EQ(raw_perft(-5), 0u);
+TEST_F(Perft, DepthZeroAndNoMoves) {
+    init_game(pos);
+    EXPECT_EQ(perft(pos, 0), 0u);
+    EXPECT_EQ(perft(pos, -5), 0u);
     // Black to move, mated: no legal move at any depth.
-    test::setup("k7/8/3Q4/8/8/8/8/R6K b - -");
-    EXPECT_EQ(raw_perft(3), 0u);
+    test::setup(pos, "k7/8/3Q4/8/8/8/8/R6K b - -");
+    EXPECT_EQ(perft(pos, 3), 0u);
 }
 
-TEST(MakeUnmake, RandomGamesRestoreEverything) {
+TEST_F(MakeUnmake, RandomGamesRestoreEverything) {
     std::mt19937 rng(12345);
     for (int game = 0; game < 60; game++) {
-        init_game();
+        init_game(pos);
         for (int plyno = 0; plyno < 200; plyno++) {
             MoveList list;
             list.count = 0;
-            gen_moves(list);
+            gen_moves(pos, list);
             std::vector<int> legal;
             for (int i = 0; i < list.count; i++) {
                 Snapshot before(pos);
-                HashKey key = pos.key;
-                int ep = pos.ep_square;
-                make_move(list, i);
-                ASSERT_TRUE(position_is_ok());
-                if (check_legal(list, i)) legal.push_back(i);
-                unmake_move(list, i);
-                pos.key = key;
-                pos.ep_square = ep;
+                Undo undo;
+                const bool is_legal = try_move(pos, list, i, undo);
+                ASSERT_TRUE(position_is_ok(pos));
+                if (is_legal) legal.push_back(i);
+                take_back(pos, list, i, undo);
                 ASSERT_TRUE(before.same_as(pos)) << "game " << game << " ply " << plyno;
             }
             if (legal.empty()) break;
-            play_game_move(list.moves[legal[rng() % legal.size()]]);
+            play_game_move(pos, list.moves[legal[rng() % legal.size()]]);
         }
     }
 }
 
-TEST(MoveGen, NeverTakesTheRoyalPiece) {
+TEST_F(MoveGen, NeverTakesTheRoyalPiece) {
     // "white" can hand the move to a side whose bishop attacks the other royal piece.
-    test::setup("rnbqkbnr/ppp1pppp/8/1B1p4/4P3/8/PPPP1PPP/RNBQK1NR w KQkq -");
-    ASSERT_TRUE(is_attacked(E8, WHITE));
-    EXPECT_EQ(test::generated_moves().find("b5e8"), std::string::npos);
-    pos.captures_only = 1;
-    EXPECT_EQ(test::generated_moves().find("b5e8"), std::string::npos);
-    pos.captures_only = 0;
-    EXPECT_EQ(raw_perft(1), 31u); // 32 with the capture of e8
-    raw_perft(3);                 // every make and unmake keeps both royal pieces on the board
-    EXPECT_TRUE(position_is_ok());
+    test::setup(pos, "rnbqkbnr/ppp1pppp/8/1B1p4/4P3/8/PPPP1PPP/RNBQK1NR w KQkq -");
+    ASSERT_TRUE(is_attacked(pos, E8, WHITE));
+    EXPECT_EQ(test::generated_moves(pos).find("b5e8"), std::string::npos);
+    EXPECT_EQ(test::generated_moves(pos, CAPTURES_ONLY).find("b5e8"), std::string::npos);
+    EXPECT_EQ(perft(pos, 1), 31u); // 32 with the capture of e8
+    perft(pos, 3);                 // every make and unmake keeps both royal pieces on the board
+    EXPECT_TRUE(position_is_ok(pos));
 }

@@ -18,23 +18,24 @@
 
 #include "book/book.h"
 #include "book_util.h"
+#include "pipe_util.h"
 #include "test_util.h"
 
 namespace {
 
-// Each test runs in a fresh temporary directory, with a fresh table for the builder.
-class BookMakeTest : public test::BookDirTest {
-protected:
-    void SetUp() override {
-        test::BookDirTest::SetUp();
-        ::testing::internal::CaptureStdout();
-        alloc_book_table();
-        ::testing::internal::GetCapturedStdout();
-        init_game();
+// A stream in memory: what the builder prints to it is read back as text.
+struct TextStream {
+    char *data = nullptr;
+    size_t size = 0;
+    std::FILE *file = open_memstream(&data, &size);
+    TextStream() { EXPECT_NE(file, nullptr); }
+    ~TextStream() {
+        std::fclose(file);
+        std::free(data);
     }
-    void TearDown() override {
-        free_book_table();
-        test::BookDirTest::TearDown();
+    std::string text() {
+        std::fflush(file);
+        return std::string(data, size);
     }
 };
 
@@ -43,19 +44,62 @@ void write_text(const char *name, const std::string &text) {
     out << text;
 }
 
-// Reads the PGN text into the table and writes the book; returns what was printed.
-std::string build(const std::string &pgn, int max_ply, uint32_t *games = nullptr) {
-    write_text("games.pgn", pgn);
-    std::FILE *in = std::fopen("games.pgn", "r");
-    EXPECT_NE(in, nullptr);
-    init_game();
-    ::testing::internal::CaptureStdout();
-    const uint32_t found = read_pgn_games(in, max_ply);
-    std::fclose(in);
-    write_book();
-    if (games) *games = found;
-    return ::testing::internal::GetCapturedStdout();
-}
+// Each test runs in a fresh temporary directory, with a fresh table for the builder; the test's
+// own position (pos) replays games and looks up the book the builder wrote.
+class BookMakeTest : public test::BookDirTest {
+protected:
+    void SetUp() override {
+        test::BookDirTest::SetUp();
+        alloc_book_table_quietly();
+    }
+    void TearDown() override {
+        free_book_table(b);
+        test::BookDirTest::TearDown();
+    }
+
+    // A fresh, empty table.
+    void alloc_book_table_quietly() {
+        TextStream out;
+        ASSERT_TRUE(alloc_book_table(b, out.file));
+        init_game(b.pos);
+    }
+
+    // Reads the PGN text into the table and writes the book; returns what was printed.
+    std::string build(const std::string &pgn, int max_ply, uint32_t *games = nullptr) {
+        write_text("games.pgn", pgn);
+        std::FILE *in = std::fopen("games.pgn", "r");
+        EXPECT_NE(in, nullptr);
+        init_game(b.pos);
+        TextStream out;
+        uint32_t found = 0;
+        EXPECT_EQ(read_pgn_games(b, in, max_ply, out.file, &found), BUILD_OK);
+        std::fclose(in);
+        EXPECT_EQ(write_book(b, out.file), BUILD_OK);
+        if (games) *games = found;
+        return out.text();
+    }
+
+    // The builder's report on its table.
+    std::string report() {
+        TextStream out;
+        book_report(b, out.file);
+        return out.text();
+    }
+
+    // The keys after each half-move of a game given in coordinates, from the start.
+    std::vector<HashKey> keys_of_game(const std::vector<const char *> &moves) {
+        init_game(pos);
+        std::vector<HashKey> keys;
+        for (const char *m : moves) {
+            EXPECT_TRUE(test::play(pos, m)) << m;
+            keys.push_back(pos.key);
+        }
+        init_game(pos);
+        return keys;
+    }
+
+    BookBuilder b; // the builder's table and the game it replays
+};
 
 struct BookFile {
     std::vector<BookEntry> entries;
@@ -89,23 +133,11 @@ BookFile read_book_file() {
                     static_cast<uint16_t>(static_cast<unsigned char>(b[at + 10]) | static_cast<unsigned char>(b[at + 11]) << 8)};
         EXPECT_EQ(e.reserved, 0);
         if (!f.entries.empty()) {
-            EXPECT_LE(f.entries.back().key_low & book_mask, e.key_low & book_mask);
+            EXPECT_LE(f.entries.back().key_low & BOOK_MASK, e.key_low & BOOK_MASK);
         }
         f.entries.push_back(e);
     }
     return f;
-}
-
-// The keys after each half-move of a game given in coordinates, from the start.
-std::vector<HashKey> keys_of_game(const std::vector<const char *> &moves) {
-    init_game();
-    std::vector<HashKey> keys;
-    for (const char *m : moves) {
-        EXPECT_TRUE(test::play(m)) << m;
-        keys.push_back(pos.key);
-    }
-    init_game();
-    return keys;
 }
 
 std::set<std::pair<uint32_t, uint32_t>> key_set(const std::vector<HashKey> &keys, size_t first_n) {
@@ -147,34 +179,29 @@ TEST_F(BookMakeTest, RepeatedGameIsWrittenSortedWithItsCounts) {
     // The table also holds the promotion game's positions, once each.
     for (const HashKey &k : promotion) {
         bool found = false;
-        for (uint32_t i = k.low & book_mask; i <= book_mask && book_table[i].count; i++)
-            if (book_table[i].key_low == k.low && book_table[i].key_high == k.high) found = book_table[i].count == 1;
+        for (uint32_t i = k.low & BOOK_MASK; i <= BOOK_MASK && b.table[i].count; i++)
+            if (b.table[i].key_low == k.low && b.table[i].key_high == k.high) found = b.table[i].count == 1;
         EXPECT_TRUE(found);
     }
-    ::testing::internal::CaptureStdout();
-    book_report();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report(),
               "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 22\n"
               "Number of Hash Collisions: 0\nPositions occuring > 100 times: 0\n"
               "50 < Positions occuring <= 100 times: 0\n10 < Positions occuring <= 50 times: 0\n"
               "1 < Positions occuring <= 10 times: 10\nPositions occuring 1 time: 12\n");
 
     // The engine answers from the new book along the repeated game, and nowhere else.
-    init_game();
+    init_game(pos);
+    int error = 0;
     for (const char *m : CASTLES_MOVES) {
-        Move b = book_move();
+        Move choice = book_move(book, pos, &error);
+        ASSERT_EQ(error, 0);
         char text[8];
-        move_to_coord(text, b);
+        move_to_coord(text, choice);
         ASSERT_STREQ(text, m);
-        ASSERT_TRUE(test::play(m));
+        ASSERT_TRUE(test::play(pos, m));
     }
-    EXPECT_EQ(book_move().from, 0);
-}
-
-void alloc_book_table_quietly() {
-    ::testing::internal::CaptureStdout();
-    alloc_book_table();
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(book_move(book, pos, &error).from, 0);
+    EXPECT_EQ(error, 0);
 }
 
 size_t count_of(const std::string &text, const std::string &what) {
@@ -247,7 +274,7 @@ TEST_F(BookMakeTest, AnyPgnContentIsReadToTheEnd) {
         }
         alloc_book_table_quietly();
         build(pgn, static_cast<int>(rng() % 41));
-        EXPECT_TRUE(position_is_ok());
+        EXPECT_TRUE(position_is_ok(b.pos));
         EXPECT_GE(read_book_file().size, 4u);
     }
 }
@@ -264,41 +291,40 @@ TEST_F(BookMakeTest, ProgressDotEveryHundredGamesAndCountEveryFiveThousand) {
 // Positions of one home slot stand in consecutive slots; a run blocked by another home slot's
 // position, or by the end of the table, drops the insertion as a collision.
 TEST_F(BookMakeTest, InsertRunsAndCollisions) {
-    auto insert = [](uint32_t low, uint32_t high) {
-        pos.key = HashKey{low, high};
-        book_insert();
+    auto insert = [this](uint32_t low, uint32_t high) {
+        b.pos.key = HashKey{low, high};
+        book_insert(b);
     };
     const uint32_t h = 1000;
     insert(h, 1);
     insert(h, 2);
     insert(h | (1u << 21), 3); // same home, third slot
     insert(h, 2);              // found again in its run
-    EXPECT_EQ(book_table[h].count, 1);
-    EXPECT_EQ(book_table[h + 1].key_high, 2u);
-    EXPECT_EQ(book_table[h + 1].count, 2);
-    EXPECT_EQ(book_table[h + 2].key_high, 3u);
+    EXPECT_EQ(b.table[h].count, 1);
+    EXPECT_EQ(b.table[h + 1].key_high, 2u);
+    EXPECT_EQ(b.table[h + 1].count, 2);
+    EXPECT_EQ(b.table[h + 2].key_high, 3u);
     insert(h + 1, 4); // its home slot is taken by the run of h
-    EXPECT_EQ(book_collisions, 1u);
+    EXPECT_EQ(b.collisions, 1u);
     insert(h + 3, 5); // free: the run of h ends before it
     insert(h, 6);     // the run of h is now blocked by h + 3
-    EXPECT_EQ(book_collisions, 2u);
-    EXPECT_EQ(book_table[h + 3].key_high, 5u);
+    EXPECT_EQ(b.collisions, 2u);
+    EXPECT_EQ(b.table[h + 3].key_high, 5u);
 
-    insert(book_mask - 1, 7);
-    insert(book_mask - 1, 8); // into the last slot
-    insert(book_mask - 1, 9); // nowhere left
-    insert(book_mask, 10);    // the last slot holds another home's position
-    EXPECT_EQ(book_collisions, 4u);
-    EXPECT_EQ(book_table[book_mask].key_high, 8u);
+    insert(BOOK_MASK - 1, 7);
+    insert(BOOK_MASK - 1, 8); // into the last slot
+    insert(BOOK_MASK - 1, 9); // nowhere left
+    insert(BOOK_MASK, 10);    // the last slot holds another home's position
+    EXPECT_EQ(b.collisions, 4u);
+    EXPECT_EQ(b.table[BOOK_MASK].key_high, 8u);
 
-    book_table[h + 3].count = 65534;
+    b.table[h + 3].count = 65534;
     insert(h + 3, 5);
     insert(h + 3, 5);
-    EXPECT_EQ(book_table[h + 3].count, 65535);
+    EXPECT_EQ(b.table[h + 3].count, 65535);
 
-    ::testing::internal::CaptureStdout();
-    write_book();
-    ::testing::internal::GetCapturedStdout();
+    TextStream out;
+    EXPECT_EQ(write_book(b, out.file), BUILD_OK);
     const BookFile f = read_book_file();
     ASSERT_EQ(f.stored_count, 2u);
     EXPECT_EQ(f.entries[0].key_high, 2u);
@@ -307,29 +333,21 @@ TEST_F(BookMakeTest, InsertRunsAndCollisions) {
 
 TEST_F(BookMakeTest, ReportSortsCountsIntoClasses) {
     const uint16_t counts[] = {101, 65535, 100, 51, 50, 11, 10, 2, 1, 1, 1};
-    for (uint32_t i = 0; i < std::size(counts); i++) book_table[5 * i + 3] = BookEntry{5 * i + 3, i, counts[i], 0};
-    ::testing::internal::CaptureStdout();
-    book_report();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    for (uint32_t i = 0; i < std::size(counts); i++) b.table[5 * i + 3] = BookEntry{5 * i + 3, i, counts[i], 0};
+    EXPECT_EQ(report(),
               "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 11\n"
               "Number of Hash Collisions: 0\nPositions occuring > 100 times: 2\n"
               "50 < Positions occuring <= 100 times: 2\n10 < Positions occuring <= 50 times: 2\n"
               "1 < Positions occuring <= 10 times: 2\nPositions occuring 1 time: 3\n");
 }
 
-// The whole run as the command line starts it: its messages, the file and the exit code.
+// The whole run as the command line starts it: its messages, the file and its success.
 TEST_F(BookMakeTest, MakeBookWritesTheFileAndEnds) {
     write_text("games.pgn", CASTLES + PROMOTION + CASTLES);
-    free_book_table();
-    ::testing::internal::CaptureStdout();
-    EXPECT_EXIT(
-        {
-            rand_state = 1; // a book run is a fresh process: keys from the generator's first state
-            make_book("games.pgn", 40);
-        },
-        ::testing::ExitedWithCode(0), "");
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "\nBook Creation Memory Allocation:\n"
+    free_book_table(b);
+    TextStream out;
+    EXPECT_EQ(make_book("games.pgn", 40, out.file), BUILD_OK);
+    EXPECT_EQ(out.text(), "\nBook Creation Memory Allocation:\n"
                    "2097152 book hash entries * 12 bytes/entry = 24576 kb of RAM\n"
                    "\nMaking a new book from input file games.pgn.\n(Max book ply of 40)\n"
                    "(Each \".\" represents 100 games processed)\n\n"
@@ -345,11 +363,32 @@ TEST_F(BookMakeTest, MakeBookWritesTheFileAndEnds) {
     EXPECT_EQ(key_set(f), key_set(keys_of_game(CASTLES_MOVES), 10));
 }
 
+// The builder names the file it could not open; the command line turns that into its message and
+// exit code 1.
 TEST_F(BookMakeTest, FilesThatCannotBeOpenedEndTheRun) {
-    EXPECT_EXIT(make_book("no such file.pgn", 10), ::testing::ExitedWithCode(1),
-                "Couldn't open file no such file.pgn!\n");
+    {
+        TextStream out;
+        EXPECT_EQ(make_book("no such file.pgn", 10, out.file), BUILD_NO_PGN);
+        EXPECT_EQ(out.text(), "");
+    }
     ASSERT_EQ(mkdir("movra.obk", 0755), 0); // a directory cannot be opened as the book file
-    EXPECT_EXIT(write_book(), ::testing::ExitedWithCode(1), "Couldn't open file movra.obk for writing!\n");
+    {
+        TextStream out;
+        EXPECT_EQ(write_book(b, out.file), BUILD_CANNOT_WRITE);
+    }
+    write_text("games.pgn", CASTLES + CASTLES);
+    {
+        TextStream out;
+        EXPECT_EQ(make_book("games.pgn", 10, out.file), BUILD_CANNOT_WRITE);
+    }
+
+    // The same two runs of the real binary, in this directory.
+    const test::RunResult missing = test::run_binary({"-mbook", "no such file.pgn", "10"}, "", dir);
+    EXPECT_EQ(missing.err, "Couldn't open file no such file.pgn!\n");
+    EXPECT_EQ(missing.exit_code, 1);
+    const test::RunResult unwritable = test::run_binary({"-mbook", "games.pgn", "10"}, "", dir);
+    EXPECT_EQ(unwritable.err, "Couldn't open file movra.obk for writing!\n");
+    EXPECT_EQ(unwritable.exit_code, 1);
 }
 
 } // namespace

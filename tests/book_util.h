@@ -17,16 +17,12 @@ namespace test {
 class BookDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rand_state = 1;
-        init_hash_keys();
-        init_book_mask();
-        book_enabled = 1;
         ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
         char pattern[] = "/tmp/movra_book_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        init_game();
+        init_game(pos);
     }
     void TearDown() override {
         std::remove("movra.obk");
@@ -37,6 +33,8 @@ protected:
     }
     char old_dir[4096];
     std::string dir;
+    Position pos; // the position looked up or replayed
+    Book book;    // movra.obk in the temporary directory
 };
 
 } // namespace test

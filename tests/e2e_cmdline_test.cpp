@@ -13,6 +13,8 @@ namespace {
 
 const std::string NEED_HASH_SIZE = "You must specify a hash size: movra -hash <size>\n";
 const std::string HASH_NOT_POSITIVE = "Hash table size must be positive!\n";
+const std::string NEED_THREADS = "You must specify a thread count: movra -threads <count>\n";
+const std::string THREADS_RANGE = "Thread count must be between 1 and 64!\n";
 const std::string NEED_PGN = "You must specify an input file: movra -mbook <PGN input> [<max ply>]\n";
 
 const char *const GAMES_PGN = "[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Kf3 Kf6 1-0\n\n"
@@ -39,6 +41,15 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
         {{"/Hash", "-7mb"}, HASH_NOT_POSITIVE},
         {{"-hash", "-99999999999999999999999"}, HASH_NOT_POSITIVE},
         {{"-hash", "16", "-hash"}, NEED_HASH_SIZE},
+        {{"-threads"}, NEED_THREADS},
+        {{"-threads", "2", "/THREADS"}, NEED_THREADS},
+        {{"-threads", "0"}, THREADS_RANGE},
+        {{"-threads", "65"}, THREADS_RANGE},
+        {{"-threads", "-2"}, THREADS_RANGE},
+        {{"-threads", "two"}, THREADS_RANGE},
+        {{"/Threads", "2x"}, THREADS_RANGE},
+        {{"-threads", ""}, THREADS_RANGE},
+        {{"-threads", "99999999999999999999999"}, THREADS_RANGE},
         {{"-mbook"}, NEED_PGN},
         {{"/MBook"}, NEED_PGN},
         {{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
@@ -56,12 +67,56 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
     }
 }
 
+// -book names the book file: one that is missing, unreadable or of the wrong size ends the start
+// with code 1; a good one answers from any working directory.
+TEST(CommandLine, BookFileOption) {
+    const std::string dir = test::make_temp_dir();
+    const std::string game = "[Event \"a\"]\n1. e4 e5 *\n\n";
+    std::ofstream(dir + "/games.pgn") << game << game;
+    ASSERT_EQ(test::run_binary({"-mbook", "games.pgn", "10"}, "", dir).exit_code, 0);
+    const std::string book = dir + "/movra.obk";
+    std::ofstream(dir + "/short.obk") << "abc";
+    std::ofstream(dir + "/slack.obk", std::ios::binary) << std::ifstream(book, std::ios::binary).rdbuf() << "x";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-book"}, "You must specify a book file: movra -book <file>\n"},
+        {{"-BOOK", dir + "/none.obk"}, "Couldn't open book file " + dir + "/none.obk!\n"},
+        {{"-book", dir}, "Couldn't open book file " + dir + "!\n"},
+        {{"-book", dir + "/short.obk"}, "File " + dir + "/short.obk is not a book!\n"},
+        {{"-book", dir + "/slack.obk"}, "File " + dir + "/slack.obk is not a book!\n"},
+    };
+    for (const Case &c : cases) {
+        const test::RunResult r = test::run_binary(c.args, "quit\n");
+        EXPECT_EQ(r.err, c.err) << joined(c.args);
+        EXPECT_EQ(r.out, "") << joined(c.args);
+        EXPECT_EQ(r.exit_code, 1) << joined(c.args);
+    }
+    // From another directory, which holds no book of its own.
+    const test::RunResult r = test::run_binary({"-book", book}, "xboard\nnew\ne2e4\nquit\n", "/");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("0 0 0 0 (Book move)\nmove e7e5\n"), std::string::npos) << r.out;
+}
+
 // An unknown argument does not stop the start; a later -hash overrides an earlier one.
 TEST(CommandLine, UnknownArgumentAndHashSize) {
     const test::RunResult r = test::run_binary({"-Foo", "/HASH", "32"}, "quit\n");
     EXPECT_EQ(r.err, "\nUnrecognized command line argument: -foo\n\n");
     EXPECT_EQ(r.out, test::session_start(test::memory_report(1048576)));
     EXPECT_EQ(r.exit_code, 0);
+}
+
+// A thread count from 1 to 64 starts the engine as usual (Threads tests the searches).
+TEST(CommandLine, ThreadCountStartsAsUsual) {
+    for (const char *count : {"1", "64"}) {
+        const test::RunResult r = test::run_binary({"-threads", count}, "quit\n");
+        EXPECT_EQ(r.err, "") << count;
+        EXPECT_EQ(r.out, test::session_start()) << count;
+        EXPECT_EQ(r.exit_code, 0) << count;
+    }
 }
 
 // A size that is not a number, or 0, leaves the table its default; no input at all ends the

@@ -14,7 +14,7 @@ TEST(Interrupt, LineDuringTheSearchMakesTheEngineMove) {
     ASSERT_TRUE(test::send(e, "xboard\nprotover 2\nnew\nlevel 0 10 0\npost\ntime 60000\notim 60000\ne2e4\n"));
     // A thinking line of depth 4 shows the search past the depths that never look at the input.
     ASSERT_TRUE(test::read_until(e, "\n4 ", 20000 * test::time_scale())) << e.out;
-    ASSERT_TRUE(test::send(e, "ping 1\n"));
+    ASSERT_TRUE(test::send(e, "?\nping 1\n"));
     const long sent = test::monotonic_millis();
     ASSERT_TRUE(test::read_until(e, "\nmove ", 15000)) << e.out;
     EXPECT_LT(test::monotonic_millis() - sent, 1000 * test::time_scale())

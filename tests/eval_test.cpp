@@ -9,11 +9,12 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval/params.h"
+#include "tests/board_fixture.h"
 #include "tests/test_util.h"
 
 namespace {
 
-using Evaluator = int (*)();
+using Evaluator = int (*)(const Position &);
 
 struct NamedEvaluator {
     const char *name;
@@ -27,7 +28,7 @@ constexpr NamedEvaluator evaluators[] = {
 };
 
 // Marks squares as having seen a move ("e2 e4"), as the move counters of a played game would.
-void mark_moved(const std::string &squares) {
+void mark_moved(Position &pos, const std::string &squares) {
     for (size_t i = 0; i + 1 < squares.size(); i += 3)
         pos.moved[test::square_of(&squares[i])]++;
 }
@@ -50,7 +51,7 @@ int mirror_castle(int type) {
 
 // Turns the position top to bottom and exchanges the colours: pieces, move counters, royal
 // squares, castlings, the en-passant square and the side to move. The piece list is rebuilt.
-void mirror_position() {
+void mirror_position(Position &pos) {
     const auto board = pos.board;
     const auto moved = pos.moved;
     for (Square sq = FIRST_SQUARE; sq <= LAST_SQUARE; sq++) {
@@ -68,20 +69,20 @@ void mirror_position() {
     pos.castled[BLACK] = mirror_castle(castled[WHITE]);
     pos.ep_square = mirror_square(pos.ep_square);
     pos.side = 1 - pos.side;
-    rebuild_piece_list();
-    pos.key = compute_key();
+    rebuild_piece_list(pos);
+    pos.key = compute_key(pos);
 }
 
 // Every evaluator gives the mirrored position, the other side to move, the same score.
-void expect_mirror_symmetric(const std::string &where) {
+void expect_mirror_symmetric(Position &pos, const std::string &where) {
     static Position saved; // reused, so the history vector keeps its capacity
     int before[std::size(evaluators)];
     for (size_t e = 0; e < std::size(evaluators); e++)
-        before[e] = evaluators[e].fn();
+        before[e] = evaluators[e].fn(pos);
     saved = pos;
-    mirror_position();
+    mirror_position(pos);
     for (size_t e = 0; e < std::size(evaluators); e++)
-        EXPECT_EQ(evaluators[e].fn(), before[e]) << evaluators[e].name << " at " << where;
+        EXPECT_EQ(evaluators[e].fn(pos), before[e]) << evaluators[e].name << " at " << where;
     pos = saved;
 }
 
@@ -160,48 +161,53 @@ const ScoreCase score_cases[] = {
     {"kings two files apart", "4k3/1p6/8/8/2p5/8/8/2K5 w - -", "", evaluate_middlegame, -244},
 };
 
-TEST(EvalScores, KnownPositions) {
+using EvalScores = test::BoardTest;
+
+TEST_F(EvalScores, KnownPositions) {
     for (const ScoreCase &c : score_cases) {
-        test::setup(c.fen);
-        mark_moved(c.moved);
+        test::setup(pos, c.fen);
+        mark_moved(pos, c.moved);
         pos.castled[WHITE] = c.white_castled;
-        EXPECT_EQ(c.fn(), c.expected) << c.name;
+        EXPECT_EQ(c.fn(pos), c.expected) << c.name;
     }
 }
 
 // Each known position also scores the same with the colours exchanged.
-TEST(EvalScores, KnownPositionsMirrored) {
+TEST_F(EvalScores, KnownPositionsMirrored) {
     for (const ScoreCase &c : score_cases) {
-        test::setup(c.fen);
-        mark_moved(c.moved);
+        test::setup(pos, c.fen);
+        mark_moved(pos, c.moved);
         pos.castled[WHITE] = c.white_castled;
-        mirror_position();
-        EXPECT_EQ(c.fn(), c.expected) << c.name;
+        mirror_position(pos);
+        EXPECT_EQ(c.fn(pos), c.expected) << c.name;
     }
 }
 
 // The hole a captured piece leaves in the piece list adds nothing.
-TEST(EvalScores, PieceListHoleAddsNothing) {
-    test::setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+TEST_F(EvalScores, PieceListHoleAddsNothing) {
+    test::setup(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     pos.board[D8] = EMPTY;
     pos.piece_list[pos.piece_index[D8]] = 0;
     pos.piece_index[D8] = 0;
     int with_hole[std::size(evaluators)];
     for (size_t e = 0; e < std::size(evaluators); e++)
-        with_hole[e] = evaluators[e].fn();
+        with_hole[e] = evaluators[e].fn(pos);
     EXPECT_EQ(with_hole[0], QUEEN_VALUE); // Black is a queen down
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     for (size_t e = 0; e < std::size(evaluators); e++)
-        EXPECT_EQ(evaluators[e].fn(), with_hole[e]) << evaluators[e].name;
+        EXPECT_EQ(evaluators[e].fn(pos), with_hole[e]) << evaluators[e].name;
 }
 
 // ---- Dispatch.
 
-TEST(EvalDispatch, PieceCountChoosesThePhase) {
+using EvalDispatch = test::BoardTest;
+
+TEST_F(EvalDispatch, PieceCountChoosesThePhase) {
     // After 1.e4 the three evaluators disagree, so the choice shows in the score.
-    test::setup("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-    mark_moved("e2 e4");
-    const int opening = evaluate_opening(), middlegame = evaluate_middlegame(), endgame = evaluate_endgame();
+    test::setup(pos, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+    mark_moved(pos, "e2 e4");
+    const int opening = evaluate_opening(pos), middlegame = evaluate_middlegame(pos),
+              endgame = evaluate_endgame(pos);
     ASSERT_NE(opening, middlegame);
     ASSERT_NE(middlegame, endgame);
     ASSERT_NE(opening, endgame);
@@ -211,14 +217,16 @@ TEST(EvalDispatch, PieceCountChoosesThePhase) {
     } cases[] = {{14, opening}, {12, opening}, {11, middlegame}, {5, middlegame}, {4, endgame}, {0, endgame}};
     for (const auto &c : cases) {
         pos.piece_count = c.piece_count;
-        EXPECT_EQ(evaluate(), c.expected) << "piece_count " << c.piece_count;
+        EXPECT_EQ(evaluate(pos), c.expected) << "piece_count " << c.piece_count;
     }
 }
 
 // ---- Colour symmetry.
 
 // Hand-made positions with castlings, lost castling rights and kings on opposite wings.
-TEST(EvalSymmetry, MirroredPositionsScoreAlike) {
+using EvalSymmetry = test::BoardTest;
+
+TEST_F(EvalSymmetry, MirroredPositionsScoreAlike) {
     const struct {
         const char *fen;
         const char *moved;
@@ -232,38 +240,34 @@ TEST(EvalSymmetry, MirroredPositionsScoreAlike) {
         {"8/3P4/8/1k6/8/6K1/5p2/8 b - -", "", 0, 0},
     };
     for (const auto &c : cases) {
-        test::setup(c.fen);
-        mark_moved(c.moved);
+        test::setup(pos, c.fen);
+        mark_moved(pos, c.moved);
         pos.castled = {c.black_castled, c.white_castled};
-        expect_mirror_symmetric(c.fen);
+        expect_mirror_symmetric(pos, c.fen);
     }
 }
 
 // Positions reached by random legal games, holes in the piece list included.
-TEST(EvalSymmetry, RandomGames) {
+TEST_F(EvalSymmetry, RandomGames) {
     std::mt19937 rng(20240611);
     int checked = 0;
     for (int game = 0; game < 200; game++) {
-        init_game();
-        ply = 1;
+        init_game(pos);
+        pos.ply = 1;
         for (int move_number = 0; move_number < 120; move_number++) {
             MoveList list;
             list.count = 0;
-            gen_moves(list);
+            gen_moves(pos, list);
             std::vector<int> legal;
+            Undo undo;
             for (int i = 0; i < list.count; i++) {
-                const HashKey key = pos.key;
-                const int ep = pos.ep_square;
-                make_move(list, i);
-                if (check_legal(list, i)) legal.push_back(i);
-                unmake_move(list, i);
-                pos.key = key;
-                pos.ep_square = ep;
+                if (try_move(pos, list, i, undo)) legal.push_back(i);
+                take_back(pos, list, i, undo);
             }
             if (legal.empty()) break;
             const int chosen = legal[rng() % legal.size()];
-            make_move(list, chosen);
-            expect_mirror_symmetric("game " + std::to_string(game) + " move " + std::to_string(move_number));
+            make_move(pos, list, chosen);
+            expect_mirror_symmetric(pos, "game " + std::to_string(game) + " move " + std::to_string(move_number));
             checked++;
             if (::testing::Test::HasFailure()) return;
         }

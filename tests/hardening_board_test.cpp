@@ -7,9 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "board/board.h"
-#include "search/search.h"
-#include "shell/shell.h"
 #include "shell_util.h"
 #include "test_util.h"
 
@@ -25,8 +22,8 @@ const HandedOver cases[] = {
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3", {"d2e3", "f2e3"}},
 };
 
-bool generated(const char *text) {
-    std::istringstream moves(test::generated_moves());
+bool generated(const Position &pos, const char *text) {
+    std::istringstream moves(test::generated_moves(pos));
     for (std::string m; moves >> m;)
         if (m == text) return true;
     return false;
@@ -35,19 +32,18 @@ bool generated(const char *text) {
 } // namespace
 
 TEST(HardeningBoard, EnPassantSquareOfTheOtherSideIsNoCapture) {
-    init_hash_keys();
+    Position pos;
     for (const HandedOver &c : cases) {
-        test::setup(c.fen);
+        test::setup(pos, c.fen);
         for (const char *m : c.not_moves)
-            EXPECT_FALSE(generated(m)) << c.fen << ": " << m;
+            EXPECT_FALSE(generated(pos, m)) << c.fen << ": " << m;
 
         // Counting and taking back every line leaves the board as it was.
         const Position before = pos;
-        perft_nodes = 0;
-        perft(3);
+        perft(pos, 3);
         EXPECT_EQ(pos.board, before.board) << c.fen;
         EXPECT_EQ(pos.piece_list_len, before.piece_list_len) << c.fen;
-        EXPECT_TRUE(position_is_ok()) << c.fen;
+        EXPECT_TRUE(position_is_ok(pos)) << c.fen;
     }
 }
 
@@ -57,11 +53,11 @@ using HardeningLoop = test::ShellTest;
 
 TEST_F(HardeningLoop, BlackAfterADoubleStep) {
     for (const char *line : {"force", "e2e4", "e7e5", "black", "go"})
-        test::handle(line);
-    moves_to_tc = 0;
-    time_left = opp_time = 10;
+        handle(line);
+    game.clock.moves_to_tc = 0;
+    game.clock.time_left = game.clock.opp_time = 10;
     testing::internal::CaptureStdout();
-    engine_turn();
+    engine_turn(e);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("\n"), std::string::npos) << out; // the move at the prompt
     int white_pawns = 0;
@@ -69,5 +65,5 @@ TEST_F(HardeningLoop, BlackAfterADoubleStep) {
         if (pos.board[sq] == WPAWN) white_pawns++;
     EXPECT_EQ(white_pawns, 8);
     EXPECT_EQ(pos.side, WHITE); // the engine moved for Black
-    EXPECT_TRUE(position_is_ok());
+    EXPECT_TRUE(position_is_ok(pos));
 }

@@ -63,21 +63,15 @@ std::vector<std::string> engine_moves(const std::string &out) {
     return moves;
 }
 
-void ready_board() {
-    static bool done = false;
-    if (!done) init_hash_keys();
-    done = true;
-}
-
 // Whether the protocol's move text is legal after the moves given, from the start.
 bool legal_after(const std::vector<std::string> &game, std::string answer) {
-    ready_board();
-    init_game();
+    Position pos;
+    init_game(pos);
     for (const std::string &m : game)
-        if (!test::play(m.c_str())) return false;
+        if (!test::play(pos, m.c_str())) return false;
     if (answer.size() == 5 && answer[4] == 'm') answer[4] = 'n';
     Move m;
-    return parse_coord_move(answer.c_str(), &m) == 1;
+    return parse_coord_move(pos, answer.c_str(), &m) == 1;
 }
 
 // A protocol session in which the engine, playing Black, answers 1. e4 within a few centiseconds.

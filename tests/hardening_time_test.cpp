@@ -7,7 +7,6 @@
 
 #include "search/search.h"
 #include "search_util.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -19,9 +18,11 @@ struct ClockCase {
     int expected;
 };
 
+using HardeningTime = search_test::SearchTest;
+
 } // namespace
 
-TEST(HardeningTime, HugeClocksSaturateTheAllotment) {
+TEST_F(HardeningTime, HugeClocksSaturateTheAllotment) {
     const ClockCase cases[] = {
         {"sudden death, clock at LONG_MAX", 0, LONG_MAX, LONG_MAX, LONG_MAX, 0, 1, 0, INT_MAX},
         {"sudden death, 10^13 centiseconds", 0, 6000, 10000000000000L, 100, 0, 0, 0, INT_MAX},
@@ -30,35 +31,29 @@ TEST(HardeningTime, HugeClocksSaturateTheAllotment) {
         {"conventional, huge base and a bank", 40, 999999999999L, 30000, 30000, 0, 0, INT_MAX / 2, INT_MAX},
     };
     for (const ClockCase &c : cases) {
-        moves_to_tc = c.moves;
-        base_time = c.base;
-        minutes_per_game = 10;
-        time_left = c.left;
-        opp_time = c.opp;
-        increment = c.inc;
-        xboard_mode = c.protocol;
-        time_bank = c.bank;
-        allocate_time();
-        EXPECT_EQ(time_for_move, c.expected) << c.name;
+        TimeControl tc;
+        tc.moves_to_tc = c.moves;
+        tc.base_time = c.base;
+        tc.minutes_per_game = 10;
+        tc.time_left = c.left;
+        tc.opp_time = c.opp;
+        tc.increment = c.inc;
+        EXPECT_EQ(allocate_time(tc, c.bank, c.protocol != 0).time_for_move, c.expected) << c.name;
     }
-    xboard_mode = 0;
-    time_bank = 0;
 }
 
 // What a move leaves unused goes to the bank; with an increment near the top of an int the sum
 // saturates instead of overflowing into a bank that would starve every later move.
-TEST(HardeningTime, BankSaturatesAfterAHugeIncrement) {
-    search_test::set_up("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-    moves_to_tc = 40;
-    base_time = 4400; // 10 centiseconds a move
-    time_left = opp_time = 4400;
-    increment = INT_MAX;
-    time_bank = 0;
-    search_start = wall_now();
-    const Move m = think();
+TEST_F(HardeningTime, BankSaturatesAfterAHugeIncrement) {
+    set_up("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    SearchLimits limits;
+    limits.timed = true;
+    limits.clock.moves_to_tc = 40;
+    limits.clock.base_time = 4400; // 55 centiseconds a move: half the share of 110
+    limits.clock.time_left = limits.clock.opp_time = 4400;
+    limits.clock.increment = INT_MAX;
+    limits.time_bank = 0;
+    const Move m = think(s, limits);
     EXPECT_NE(m.from, 0);
-    EXPECT_GT(time_bank, INT_MAX / 2);
-    time_bank = 0;
-    increment = 0;
-    moves_to_tc = 30;
+    EXPECT_GT(limits.time_bank, INT_MAX / 2);
 }

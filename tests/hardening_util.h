@@ -24,12 +24,15 @@ struct LiveEngine {
 };
 
 // Limits of the tests stretch by this: under a wrapper such as valgrind everything takes longer,
-// and the sanitizer and debug builds (an invariant check after every move) search about ten
-// times slower than the release build.
+// the sanitizer and debug builds (an invariant check after every move) search about ten times
+// slower than the release build, and so does the ThreadSanitizer build.
 inline int time_scale() {
     int scale = wrapper_words().empty() ? 1 : 20;
 #ifdef MOVRA_CHECKS
     scale *= 5;
+#endif
+#ifdef MOVRA_TSAN
+    scale *= 10; // ThreadSanitizer slows the search about as much
 #endif
     return scale;
 }

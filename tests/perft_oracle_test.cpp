@@ -69,26 +69,20 @@ std::vector<OracleLine> read_oracle(std::string &error) {
     return lines;
 }
 
-// The texts of the legal moves of the current position, sorted; the position is left as it was.
-std::vector<std::string> legal_moves() {
+// The texts of the legal moves of the position, sorted; the position is left as it was.
+std::vector<std::string> legal_moves(Position &pos) {
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     std::vector<std::string> out;
+    Undo undo;
     for (int i = 0; i < list.count; i++) {
-        HashKey key = pos.key;
-        int ep_square = pos.ep_square;
-        make_move(list, i);
-        ply++;
-        if (check_legal(list, i)) {
+        if (try_move(pos, list, i, undo)) {
             char text[8];
             move_to_coord(text, list.moves[i]);
             out.push_back(text);
         }
-        ply--;
-        unmake_move(list, i);
-        pos.key = key;
-        pos.ep_square = ep_square;
+        take_back(pos, list, i, undo);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -107,20 +101,19 @@ std::vector<std::string> missing_from(const std::vector<std::string> &a, const s
 }
 
 // Plays the line's moves and compares; an empty result means the position agrees with the oracle.
-std::string compare_with_oracle(const OracleLine &line) {
-    init_game();
+std::string compare_with_oracle(Position &pos, const OracleLine &line) {
+    init_game(pos);
     for (const std::string &m : line.moves)
-        if (!test::play(m.c_str())) return "the move " + m + " was refused";
-    std::vector<std::string> ours = legal_moves();
+        if (!test::play(pos, m.c_str())) return "the move " + m + " was refused";
+    std::vector<std::string> ours = legal_moves(pos);
     if (ours != line.legal)
         return "legal moves differ\n  ours:   " + joined(ours) + "\n  oracle: " + joined(line.legal) +
                "\n  only ours: " + joined(missing_from(ours, line.legal)) +
                "\n  only oracle's: " + joined(missing_from(line.legal, ours));
     for (int depth = 1; depth <= static_cast<int>(line.raw.size()); depth++) {
-        perft_nodes = 0;
-        perft(depth);
-        if (perft_nodes != line.raw[depth - 1])
-            return "raw perft " + std::to_string(depth) + " gives " + std::to_string(perft_nodes) +
+        const uint64_t raw = perft(pos, depth);
+        if (raw != line.raw[depth - 1])
+            return "raw perft " + std::to_string(depth) + " gives " + std::to_string(raw) +
                    ", the oracle " + std::to_string(line.raw[depth - 1]);
     }
     return "";
@@ -131,10 +124,7 @@ constexpr int PARTS = 6;
 
 class PerftOracle : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() {
-        rand_state = 1; // the key tables come out the same however often they are filled
-        init_hash_keys();
-    }
+    Position pos; // the position of the line being compared, each line from the start
 };
 
 // Stops at the first position of its part that differs, naming that position and its moves.
@@ -145,7 +135,7 @@ TEST_P(PerftOracle, LegalMovesAndRawCountsAgreeWithFairyStockfish) {
     ASSERT_GE(lines.size(), 250u) << "the oracle file looks truncated";
     size_t first = lines.size() * GetParam() / PARTS, last = lines.size() * (GetParam() + 1) / PARTS;
     for (size_t i = first; i < last; i++) {
-        std::string difference = compare_with_oracle(lines[i]);
+        std::string difference = compare_with_oracle(pos, lines[i]);
         if (!difference.empty())
             FAIL() << "tests/data/perft_oracle.txt line " << lines[i].line_number << ", after the moves: "
                    << (lines[i].moves.empty() ? "(none)" : joined(lines[i].moves)) << "\n" << difference;

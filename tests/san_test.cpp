@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "board_fixture.h"
 #include "book/book.h"
 #include "test_util.h"
 
@@ -20,31 +21,25 @@ struct SanCase {
 
 void PrintTo(const SanCase &c, std::ostream *os) { *os << '"' << c.text << "\" in " << c.fen; }
 
-std::string san_result(const char *text) {
-    Move m = parse_san_move(text);
+std::string san_result(Position &pos, const char *text) {
+    Move m = parse_san_move(pos, text);
     if (m.from == 0) return "";
     char out[8];
     move_to_coord(out, m);
     return out;
 }
 
-class SanTest : public ::testing::TestWithParam<SanCase> {
-protected:
-    void SetUp() override {
-        rand_state = 1;
-        init_hash_keys();
-    }
-};
+// Each case reads its text in a position of its own.
+class SanTest : public test::BoardTest, public ::testing::WithParamInterface<SanCase> {};
 
 TEST_P(SanTest, ReadsTheOneLegalMove) {
     const SanCase &c = GetParam();
-    test::setup(c.fen);
+    test::setup(pos, c.fen);
     const Position before = pos;
-    const int ply_before = ply;
-    EXPECT_EQ(san_result(c.text), c.expected);
-    // The position comes back unchanged, key and en-passant square included.
+    EXPECT_EQ(san_result(pos, c.text), c.expected);
+    // The position comes back unchanged, key, en-passant square and ply included.
     EXPECT_TRUE(pos.board == before.board && pos.key == before.key && pos.ep_square == before.ep_square &&
-                pos.history_count == before.history_count && pos.side == before.side && ply == ply_before);
+                pos.history_count == before.history_count && pos.side == before.side && pos.ply == before.ply);
 }
 
 // Pawn moves, with and without origin, in the start position; K moves as a knight, N one step.
@@ -90,11 +85,16 @@ constexpr const char *ROOKS_RANK = "4k3/8/8/8/8/8/K7/R6R w - -";
 constexpr const char *ROOKS_FILE = "R7/8/7k/8/8/8/8/R3K3 w - -";
 constexpr const char *PINNED = "3k3r/8/8/8/R6R/8/7K/8 w - -"; // the h4 rook cannot leave the h-file
 constexpr const char *BISHOP = "4k3/8/8/8/8/2p5/1P1B4/4K3 w - -";
+constexpr const char *ONE_E_MOVE = "4k3/8/8/8/4p3/8/4P3/4K3 w - -"; // e2e3 is the e-pawn's one move
 const SanCase disambiguation_cases[] = {
     {TWO_N, "Nd2", ""},            {TWO_N, "Ncd2", ""},           {TWO_N, "N1d2", "c1d2"},
     {TWO_N, "N3d2", "c3d2"},       {TWO_N, "Nc1d2", "c1d2"},      {TWO_N, "Nc1-d2", "c1d2"},
     {TWO_N, "Nc1xd2", "c1d2"},     {TWO_N, "N1xd2", "c1d2"},      {TWO_N, "Mc3d2", "c3d2"},
     {TWO_N, "Nc1d2!!", "c1d2"},    {TWO_N, "md2", ""},            {TWO_N, "Nc1d", ""},
+    {TWO_N, "m1d2", "c1d2"},       {TWO_N, "m3xd2", "c3d2"},      {TWO_N_FILE, "mcd2", "c3d2"},
+    // A capture mark must be followed by a file, even where only one pawn move fits the rest.
+    {ONE_E_MOVE, "e3", "e2e3"},    {ONE_E_MOVE, "ex", ""},        {ONE_E_MOVE, "ex3", ""},
+    {ONE_E_MOVE, "e-", ""},
     {TWO_N, "N1d", ""},            {TWO_N, "Nx", ""},
     {TWO_N_FILE, "Nd2", ""},       {TWO_N_FILE, "Ncd2", "c3d2"},  {TWO_N_FILE, "Ned2", "e3d2"},
     {TWO_N_FILE, "Nc3d2", "c3d2"}, {TWO_N_FILE, "Nexd2", "e3d2"}, {TWO_N_FILE, "Ned", ""},
@@ -133,6 +133,7 @@ TEST(MoveToken, AcceptsTheShapesWithTheirSuffixes) {
         {"Ra1xd1", 1}, {"O-O+", 1},     {"0-0", 1},      {"0-1", 0},     {"1-0", 0},     {"e4e5", 1},
         {"ep", 0},     {"e.p.", 0},     {"Rd1x", 0},     {"O-O-O-O", 0}, {"e4++", 1},    {"e4ep!", 0},
         {"[Event", 0}, {"{good", 0},    {"exd6ep.", 0},  {"Nf3 ", 0},    {"Pe4", 0},     {"", 0},
+        {"R1d1", 1},   {"R1xd1+", 1},   {"N8-d7", 1},    {"mf3", 1},     {"ex", 0},      {"e:", 0},
     };
     for (const Case &c : cases) EXPECT_EQ(is_move_token(c.token), c.expected) << "token \"" << c.token << "\"";
 }

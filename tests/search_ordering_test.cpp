@@ -6,22 +6,24 @@
 
 namespace {
 
-struct OrderingTest : ::testing::Test {
+struct OrderingTest : search_test::SearchTest {
     MoveList list{};
     int scores[MAX_MOVES] = {};
+    int ply = 2; // the ply of the node whose moves are ordered
     void SetUp() override {
+        search_test::SearchTest::SetUp();
+        if (HasFatalFailure()) return;
         // White: pawn d4 attacking the queen on c5, royal piece on e1 that can take the rook on
         // f3, a quiet rook on a1, one-step piece on b1.
-        search_test::set_up("4k3/8/8/2q5/3P4/5r2/8/RN2K3 w - -");
-        follow_pv = 0;
-        iteration_depth = 3;
-        ply = 2;
+        set_up("4k3/8/8/2q5/3P4/5r2/8/RN2K3 w - -");
+        s.follow_pv = 0;
+        s.iteration_depth = 3;
+        pos.ply = ply;
     }
-    void TearDown() override { ply = 0; }
     // A move of the test position, found by its text.
     Move add(const char *text) {
         Move m;
-        EXPECT_TRUE(parse_coord_move(text, &m)) << text;
+        EXPECT_TRUE(parse_coord_move(pos, text, &m)) << text;
         list.moves[list.count++] = m;
         return m;
     }
@@ -33,7 +35,7 @@ TEST_F(OrderingTest, CaptureScores) {
     add("d4c5"); // pawn takes queen
     add("e1f3"); // royal piece takes rook
     add("a1a5"); // quiet
-    order_moves(list, scores, no_move);
+    order_moves(s, list, scores, no_move);
     EXPECT_EQ(scores[0], 955 - 100 + 1000);
     EXPECT_EQ(scores[1], 500 - 0 + 1000);
     EXPECT_EQ(scores[2], 0);
@@ -46,12 +48,12 @@ TEST_F(OrderingTest, HashKillerAndHistoryBonuses) {
     const Move k3 = add("a1a6");
     const Move both = add("a1a7");
     add("a1a8");
-    killer1[ply] = k1;
-    killer2[ply] = k2;
-    killer3[ply] = k3;
-    killer2[ply + 1] = both; // another ply's killers do not count
-    history_scores[A1][A8] = 40;
-    order_moves(list, scores, hash);
+    s.killer1[ply] = k1;
+    s.killer2[ply] = k2;
+    s.killer3[ply] = k3;
+    s.killer2[ply + 1] = both; // another ply's killers do not count
+    s.history_scores[A1][A8] = 40;
+    order_moves(s, list, scores, hash);
     EXPECT_EQ(scores[0], 1001000);
     EXPECT_EQ(scores[1], 1000);
     EXPECT_EQ(scores[2], 500);
@@ -60,9 +62,9 @@ TEST_F(OrderingTest, HashKillerAndHistoryBonuses) {
     EXPECT_EQ(scores[5], 40 >> 3);
 
     // A move standing in killer2 and in killer3 gets only the killer2 bonus.
-    killer2[ply] = both;
-    killer3[ply] = both;
-    order_moves(list, scores, hash);
+    s.killer2[ply] = both;
+    s.killer3[ply] = both;
+    order_moves(s, list, scores, hash);
     EXPECT_EQ(scores[4], 500);
     EXPECT_EQ(scores[2], 0);
 }
@@ -72,10 +74,10 @@ TEST_F(OrderingTest, SameMoveComparesFromTargetAndPromotion) {
     Move other_fields = m;
     other_fields.captured = WQUEEN; // a stale capture field does not make another move
     other_fields.captured_index = 9;
-    killer1[ply] = other_fields;
+    s.killer1[ply] = other_fields;
     Move promoted = m;
     promoted.promoted = WQUEEN;
-    order_moves(list, scores, promoted);
+    order_moves(s, list, scores, promoted);
     EXPECT_EQ(scores[0], 1000);
 }
 
@@ -83,32 +85,32 @@ TEST_F(OrderingTest, PreviousLineGoesFirstAndIsFollowedWhileFound) {
     const Move line = add("a1a5");
     const Move hash = add("d4c5");
     const Move killer = add("a1a4");
-    killer1[ply] = killer;
-    history_scores[A1][A5] = 800;
-    pv[1][ply] = line;
-    follow_pv = 1;
-    order_moves(list, scores, hash);
+    s.killer1[ply] = killer;
+    s.history_scores[A1][A5] = 800;
+    s.pv[1][ply] = line;
+    s.follow_pv = 1;
+    order_moves(s, list, scores, hash);
     EXPECT_EQ(scores[0], 1000000); // no history or killer bonus for the line's move
     EXPECT_EQ(scores[1], 1855 + 990000);
     EXPECT_EQ(scores[2], 1000);
-    EXPECT_EQ(follow_pv, 1);
+    EXPECT_EQ(s.follow_pv, 1);
 
     // The line's move is not in this list: off after this list, and it stays off.
-    pv[1][ply] = Move{0, B1, C2, EMPTY, 0, 0, 0};
-    order_moves(list, scores, hash);
-    EXPECT_EQ(follow_pv, 0);
+    s.pv[1][ply] = Move{0, B1, C2, EMPTY, 0, 0, 0};
+    order_moves(s, list, scores, hash);
+    EXPECT_EQ(s.follow_pv, 0);
     EXPECT_EQ(scores[1], 1855 + 990000);
-    pv[1][ply] = line;
-    order_moves(list, scores, hash);
-    EXPECT_EQ(follow_pv, 0);
+    s.pv[1][ply] = line;
+    order_moves(s, list, scores, hash);
+    EXPECT_EQ(s.follow_pv, 0);
     EXPECT_EQ(scores[0], 800 >> 3);
     EXPECT_EQ(scores[1], 1855 + 1001000);
 
     // An empty list ends the line too.
-    follow_pv = 1;
+    s.follow_pv = 1;
     list.count = 0;
-    order_moves(list, scores, hash);
-    EXPECT_EQ(follow_pv, 0);
+    order_moves(s, list, scores, hash);
+    EXPECT_EQ(s.follow_pv, 0);
 }
 
 TEST(PickMove, HighestFirstEarliestOnTies) {
@@ -140,30 +142,31 @@ TEST(PickMove, PickerGivesTheScanOrder) {
     }
 }
 
-TEST(RecordKiller, Slots) {
-    search_test::ready();
-    clear_search_tables();
+using RecordKiller = search_test::SearchTest;
+
+TEST_F(RecordKiller, Slots) {
+    clear_search_tables(s);
     const Move a{0, A2, A3, EMPTY, 0, 0, 0}, b{0, B2, B3, EMPTY, 0, 0, 0}, c{0, C2, C3, EMPTY, 0, 0, 0},
         d{0, D2, D3, EMPTY, 0, 0, 0};
     const int p = 7;
-    record_killer(p, a, 100);
-    EXPECT_EQ(killer1[p].from, A2);
-    EXPECT_EQ(killer_score1[p], 100);
-    record_killer(p, b, 200); // better: a moves down
-    EXPECT_EQ(killer1[p].from, B2);
-    EXPECT_EQ(killer2[p].from, A2);
-    EXPECT_EQ(killer_score2[p], 100);
-    record_killer(p, c, 150); // between the two: takes killer2, a goes to killer3
-    EXPECT_EQ(killer1[p].from, B2);
-    EXPECT_EQ(killer2[p].from, C2);
-    EXPECT_EQ(killer3[p].from, A2);
-    EXPECT_EQ(killer_score2[p], 150);
-    record_killer(p, d, 150); // not above killer_score2: nothing changes
-    EXPECT_EQ(killer2[p].from, C2);
-    EXPECT_EQ(killer3[p].from, A2);
-    record_killer(p, b, 300); // no search for duplicates: b stands in two slots
-    EXPECT_EQ(killer1[p].from, B2);
-    EXPECT_EQ(killer2[p].from, B2);
-    EXPECT_EQ(killer3[p].from, C2);
-    EXPECT_EQ(killer1[p + 1].from, 0);
+    record_killer(s, p, a, 100);
+    EXPECT_EQ(s.killer1[p].from, A2);
+    EXPECT_EQ(s.killer_score1[p], 100);
+    record_killer(s, p, b, 200); // better: a moves down
+    EXPECT_EQ(s.killer1[p].from, B2);
+    EXPECT_EQ(s.killer2[p].from, A2);
+    EXPECT_EQ(s.killer_score2[p], 100);
+    record_killer(s, p, c, 150); // between the two: takes killer2, a goes to killer3
+    EXPECT_EQ(s.killer1[p].from, B2);
+    EXPECT_EQ(s.killer2[p].from, C2);
+    EXPECT_EQ(s.killer3[p].from, A2);
+    EXPECT_EQ(s.killer_score2[p], 150);
+    record_killer(s, p, d, 150); // not above killer_score2: nothing changes
+    EXPECT_EQ(s.killer2[p].from, C2);
+    EXPECT_EQ(s.killer3[p].from, A2);
+    record_killer(s, p, b, 300); // no search for duplicates: b stands in two slots
+    EXPECT_EQ(s.killer1[p].from, B2);
+    EXPECT_EQ(s.killer2[p].from, B2);
+    EXPECT_EQ(s.killer3[p].from, C2);
+    EXPECT_EQ(s.killer1[p + 1].from, 0);
 }

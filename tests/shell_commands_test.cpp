@@ -16,7 +16,6 @@ namespace {
 
 using Commands = test::ShellTest;
 using test::FEATURES;
-using test::handle;
 using test::HELP_TEXT;
 
 } // namespace
@@ -55,7 +54,7 @@ TEST_F(Commands, UnknownLinesAtThePromptAndUnderTheProtocol) {
     // Commands are whole words: a trailing blank makes the line unknown.
     EXPECT_EQ(handle("quit "), "Illegal move: quit \n");
     EXPECT_EQ(handle("helpme"), "Illegal move: helpme\n");
-    xboard_mode = 1;
+    e.session.xboard_mode = 1;
     EXPECT_EQ(handle("Foo Bar"), "");
     EXPECT_EQ(handle("accepted done"), "");
 }
@@ -66,7 +65,7 @@ TEST_F(Commands, IllegalCoordinateMoves) {
     EXPECT_EQ(handle("e2e5"), "Illegal move: e2e5\n");
     EXPECT_EQ(handle("E2E4"), "Illegal move: E2E4\n");
     EXPECT_EQ(handle("e7e5"), "Illegal move: e7e5\n");
-    xboard_mode = 1;
+    e.session.xboard_mode = 1;
     EXPECT_EQ(handle("e1e2"), "Illegal move: e1e2\n");
     EXPECT_EQ(handle("a1a3"), "Illegal move: a1a3\n");
     EXPECT_TRUE(pos.key == before);
@@ -82,20 +81,20 @@ TEST_F(Commands, CoordinateMovesOfEitherSide) {
     EXPECT_EQ(pos.royal_square[BLACK], F6);
     EXPECT_EQ(pos.history_count, 2);
     EXPECT_EQ(pos.piece_list_len, 32);
-    EXPECT_TRUE(position_is_ok());
+    EXPECT_TRUE(position_is_ok(pos));
     // The turn state is the loop's business: a typed move never changes it.
-    EXPECT_EQ(computer_side, BLACK);
-    EXPECT_EQ(force_mode, 0);
+    EXPECT_EQ(game.computer_side, BLACK);
+    EXPECT_EQ(game.force_mode, 0);
 }
 
 // Interfaces write the one-step piece as M; the promotion to it is accepted in both spellings.
 TEST_F(Commands, PromotionToTheOneStepPiece) {
     for (const char *text : {"e7e8m", "e7e8n"}) {
-        test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+        set_position("k7/4P3/8/8/8/8/8/K7 w - -");
         EXPECT_EQ(handle(text), "") << text;
         EXPECT_EQ(pos.board[E8], WKNIGHT) << text;
     }
-    test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+    set_position("k7/4P3/8/8/8/8/8/K7 w - -");
     EXPECT_EQ(handle("e7e8"), "Illegal move: e7e8\n");
     EXPECT_EQ(handle("e7e8x"), "Illegal move: e7e8x\n");
     EXPECT_EQ(handle("e7e8q"), "");
@@ -108,7 +107,7 @@ TEST_F(Commands, PerftDepthIsRemembered) {
     EXPECT_EQ(handle("perft"), "Raw nodes for depth 3: 7107\n");
     EXPECT_EQ(handle("perft x"), "Raw nodes for depth 3: 7107\n");
     EXPECT_EQ(handle("perft 1"), "Raw nodes for depth 1: 18\n");
-    EXPECT_EQ(perft_depth, 1);
+    EXPECT_EQ(e.session.perft_depth, 1);
 }
 
 TEST_F(Commands, PerftOfNoDepthMakesNoMove) {
@@ -121,41 +120,41 @@ TEST_F(Commands, PerftOfNoDepthMakesNoMove) {
 }
 
 TEST_F(Commands, DiagramToggles) {
-    show_diagram = 1;
+    e.session.show_diagram = 1;
     EXPECT_EQ(handle("d"), "");
-    EXPECT_EQ(show_diagram, 0);
+    EXPECT_EQ(e.session.show_diagram, 0);
     EXPECT_EQ(handle("Diagram"), "");
-    EXPECT_EQ(show_diagram, 1);
+    EXPECT_EQ(e.session.show_diagram, 1);
     EXPECT_EQ(handle("D"), "");
-    EXPECT_EQ(show_diagram, 0);
+    EXPECT_EQ(e.session.show_diagram, 0);
 }
 
 TEST_F(Commands, XboardTurnsTheProtocolOnAndIgnoresInterrupts) {
-    show_diagram = 1;
+    e.session.show_diagram = 1;
     EXPECT_EQ(handle("xboard"), "\n");
-    EXPECT_EQ(xboard_mode, 1);
-    EXPECT_EQ(show_diagram, 0);
+    EXPECT_EQ(e.session.xboard_mode, 1);
+    EXPECT_EQ(e.session.show_diagram, 0);
     const auto previous = std::signal(SIGINT, SIG_DFL);
     EXPECT_EQ(previous, SIG_IGN);
     EXPECT_EQ(handle("xboard"), "\n");
-    EXPECT_EQ(xboard_mode, 1);
-    EXPECT_EQ(show_diagram, 1);
+    EXPECT_EQ(e.session.xboard_mode, 1);
+    EXPECT_EQ(e.session.show_diagram, 1);
     std::signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(Commands, PostAndNopost) {
-    post_output = 1;
+    e.session.post_output = 1;
     handle("post");
-    EXPECT_EQ(post_output, 0);
+    EXPECT_EQ(e.session.post_output, 0);
     handle("post");
-    EXPECT_EQ(post_output, 1);
+    EXPECT_EQ(e.session.post_output, 1);
     handle("nopost");
-    EXPECT_EQ(post_output, 0);
-    xboard_mode = 1;
+    EXPECT_EQ(e.session.post_output, 0);
+    e.session.xboard_mode = 1;
     handle("post");
-    EXPECT_EQ(post_output, 1);
+    EXPECT_EQ(e.session.post_output, 1);
     handle("post"); // under the protocol "post" always turns it on
-    EXPECT_EQ(post_output, 1);
+    EXPECT_EQ(e.session.post_output, 1);
 }
 
 TEST_F(Commands, TurnState) {
@@ -172,8 +171,8 @@ TEST_F(Commands, TurnState) {
     for (const Case &c : steps) {
         EXPECT_EQ(handle(c.line), "") << c.line;
         EXPECT_EQ(pos.side, c.side) << c.line;
-        EXPECT_EQ(computer_side, c.computer) << c.line;
-        EXPECT_EQ(force_mode, c.force) << c.line;
+        EXPECT_EQ(game.computer_side, c.computer) << c.line;
+        EXPECT_EQ(game.force_mode, c.force) << c.line;
     }
 }
 
@@ -191,29 +190,29 @@ TEST_F(Commands, NewGameKeepsTheClocks) {
     EXPECT_TRUE(pos.key == start);
     EXPECT_EQ(pos.history_count, 0);
     EXPECT_EQ(pos.board[E2], WPAWN);
-    EXPECT_EQ(post_output, 1);
-    EXPECT_EQ(moves_to_tc, 30);
-    EXPECT_EQ(minutes_per_game, 10);
-    EXPECT_EQ(base_time, 60000);
-    EXPECT_EQ(force_mode, 0);
-    EXPECT_EQ(time_left, 4321);
-    EXPECT_EQ(opp_time, 1234);
-    EXPECT_EQ(increment, 1200);
+    EXPECT_EQ(e.session.post_output, 1);
+    EXPECT_EQ(game.clock.moves_to_tc, 30);
+    EXPECT_EQ(game.clock.minutes_per_game, 10);
+    EXPECT_EQ(game.clock.base_time, 60000);
+    EXPECT_EQ(game.force_mode, 0);
+    EXPECT_EQ(game.clock.time_left, 4321);
+    EXPECT_EQ(game.clock.opp_time, 1234);
+    EXPECT_EQ(game.clock.increment, 1200);
 }
 
 TEST_F(Commands, TimeAndOtim) {
     handle("time 30000");
     handle("otim 25000");
-    EXPECT_EQ(time_left, 30000);
-    EXPECT_EQ(opp_time, 25000);
+    EXPECT_EQ(game.clock.time_left, 30000);
+    EXPECT_EQ(game.clock.opp_time, 25000);
     handle("time");
     handle("otim abc");
-    EXPECT_EQ(time_left, 30000);
-    EXPECT_EQ(opp_time, 25000);
+    EXPECT_EQ(game.clock.time_left, 30000);
+    EXPECT_EQ(game.clock.opp_time, 25000);
     handle("time 99999999999999999999999");
     handle("otim -99999999999999999999999");
-    EXPECT_EQ(time_left, LONG_MAX);
-    EXPECT_EQ(opp_time, LONG_MIN);
+    EXPECT_EQ(game.clock.time_left, LONG_MAX);
+    EXPECT_EQ(game.clock.opp_time, LONG_MIN);
 }
 
 TEST_F(Commands, Level) {
@@ -234,14 +233,14 @@ TEST_F(Commands, Level) {
         {"level 0 1 nan", 0, 1, 6000, 6000, 0},
     };
     for (const Case &c : cases) {
-        increment = 777; // an earlier increment never survives a level line
+        game.clock.increment = 777; // an earlier increment never survives a level line
         handle(c.line);
-        EXPECT_EQ(moves_to_tc, c.mps) << c.line;
-        EXPECT_EQ(minutes_per_game, c.minutes) << c.line;
-        EXPECT_EQ(base_time, c.base) << c.line;
-        EXPECT_EQ(time_left, c.clocks) << c.line;
-        EXPECT_EQ(opp_time, c.clocks) << c.line;
-        EXPECT_EQ(increment, c.inc) << c.line;
+        EXPECT_EQ(game.clock.moves_to_tc, c.mps) << c.line;
+        EXPECT_EQ(game.clock.minutes_per_game, c.minutes) << c.line;
+        EXPECT_EQ(game.clock.base_time, c.base) << c.line;
+        EXPECT_EQ(game.clock.time_left, c.clocks) << c.line;
+        EXPECT_EQ(game.clock.opp_time, c.clocks) << c.line;
+        EXPECT_EQ(game.clock.increment, c.inc) << c.line;
     }
 }
 
@@ -249,25 +248,46 @@ TEST_F(Commands, Level) {
 TEST_F(Commands, ShortLevelLines) {
     handle("level 40 5 3");
     handle("level 20");
-    EXPECT_EQ(moves_to_tc, 20);
-    EXPECT_EQ(minutes_per_game, 5);
-    EXPECT_EQ(time_left, 30000);
-    EXPECT_EQ(increment, 0);
+    EXPECT_EQ(game.clock.moves_to_tc, 20);
+    EXPECT_EQ(game.clock.minutes_per_game, 5);
+    EXPECT_EQ(game.clock.time_left, 30000);
+    EXPECT_EQ(game.clock.increment, 0);
     handle("level");
-    EXPECT_EQ(moves_to_tc, 20);
-    EXPECT_EQ(opp_time, 30000);
+    EXPECT_EQ(game.clock.moves_to_tc, 20);
+    EXPECT_EQ(game.clock.opp_time, 30000);
 }
 
 TEST_F(Commands, NodesAndNps) {
     EXPECT_EQ(handle("nodes"), "Number of nodes: 0 (0.00% qnodes)\n");
     EXPECT_EQ(handle("nps"), "NPS: N/A\n");
-    nodes = 200;
-    qnodes = 50;
+    e.search->nodes = 200;
+    e.search->qnodes = 50;
     EXPECT_EQ(handle("nodes"), "Number of nodes: 200 (25.00% qnodes)\n");
-    nodes = 1000001;
-    search_clock_start = 500;
-    search_clock_end = 2500;
+    e.search->nodes = 1000001;
+    e.search_clock_start = 500;
+    e.search_clock_end = 2500;
     EXPECT_EQ(handle("nps"), "NPS: 500000\n");
+}
+
+// "cores N" sets the threads of the next searches, clamped to 1..64, silently; a line without a
+// number leaves them.
+TEST_F(Commands, CoresSetsTheThreads) {
+    EXPECT_EQ(e.threads.count, 1);
+    struct Case {
+        const char *line;
+        int count;
+    } cases[] = {
+        {"cores 4", 4}, {"cores", 4},      {"cores lots", 4}, {"cores 0", 1},
+        {"cores 64", 64}, {"cores 65", 64}, {"cores -3", 1},  {"cores 99999999999999999999", 64},
+        {"cores 2", 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(handle(c.line), "") << c.line;
+        EXPECT_EQ(e.threads.count, c.count) << c.line;
+    }
+    e.session.xboard_mode = 1;
+    EXPECT_EQ(handle("cores 3"), "");
+    EXPECT_EQ(e.threads.count, 3);
 }
 
 // "result" announces the end, then starts a new game with the table kept.
@@ -279,18 +299,18 @@ TEST_F(Commands, ResultStartsANewGame) {
     handle("force");
     handle("e2e4");
     handle("white");
-    game_result = 3;
-    post_output = 0;
+    game.game_result = 3;
+    e.session.post_output = 0;
     const std::string out = handle("RESULT 1-0 {White mates}");
     std::filesystem::current_path(back);
     std::filesystem::remove_all(dir);
     EXPECT_EQ(out, "tellics Thanks!\n");
     EXPECT_EQ(pos.history_count, 0);
     EXPECT_EQ(pos.board[E2], WPAWN);
-    EXPECT_EQ(game_result, 0);
-    EXPECT_EQ(post_output, 1);
-    EXPECT_EQ(computer_side, BLACK);
-    EXPECT_EQ(force_mode, 0);
+    EXPECT_EQ(game.game_result, 0);
+    EXPECT_EQ(e.session.post_output, 1);
+    EXPECT_EQ(game.computer_side, BLACK);
+    EXPECT_EQ(game.force_mode, 0);
 }
 
 // Moves in SAN are tried first, as typed, so text after a move does not matter; interfaces' M
@@ -305,11 +325,11 @@ TEST_F(Commands, SanMovesAsTyped) {
     EXPECT_EQ(handle("a6"), "");
     EXPECT_EQ(handle("Mb2"), "");
     EXPECT_EQ(pos.board[B2], WKNIGHT);
-    xboard_mode = 1;
+    e.session.xboard_mode = 1;
     EXPECT_EQ(handle("Nonsense"), "");
 
     for (const char *text : {"e8=M", "e7e8M"}) {
-        test::setup("k7/4P3/8/8/8/8/8/K7 w - -");
+        set_position("k7/4P3/8/8/8/8/8/K7 w - -");
         EXPECT_EQ(handle(text), "") << text;
         EXPECT_EQ(pos.board[E8], WKNIGHT) << text;
     }

@@ -54,11 +54,11 @@ using Diagram = test::ShellTest;
 } // namespace
 
 TEST_F(Diagram, StartPositionFromBothSides) {
-    EXPECT_EQ(test::diagram(1), START_FROM_WHITE);
-    EXPECT_EQ(test::diagram(0), START_FROM_BLACK);
+    EXPECT_EQ(diagram(1), START_FROM_WHITE);
+    EXPECT_EQ(diagram(0), START_FROM_BLACK);
     // Only the lowest bit of the orientation counts.
-    EXPECT_EQ(test::diagram(3), START_FROM_WHITE);
-    EXPECT_EQ(test::diagram(2), START_FROM_BLACK);
+    EXPECT_EQ(diagram(3), START_FROM_WHITE);
+    EXPECT_EQ(diagram(2), START_FROM_BLACK);
     // The transcript tests draw their expected diagrams with this helper.
     EXPECT_EQ(test::board_text(test::START_RANKS, true), START_FROM_WHITE);
     EXPECT_EQ(test::board_text(test::START_RANKS, false), START_FROM_BLACK);
@@ -67,8 +67,8 @@ TEST_F(Diagram, StartPositionFromBothSides) {
 // An asymmetric position shows each square in its place: a1 is the last cell of Black's first
 // row, h8 the last of White's first.
 TEST_F(Diagram, CornersOfAnAsymmetricPosition) {
-    test::setup("7b/8/8/3K4/8/8/8/Q6k w - -");
-    const std::string white = test::diagram(1), black = test::diagram(0);
+    set_position("7b/8/8/3K4/8/8/8/Q6k w - -");
+    const std::string white = diagram(1), black = diagram(0);
     EXPECT_NE(white.find("8 |    |    |    |    |    |    |    | *B |\n"), std::string::npos) << white;
     EXPECT_NE(white.find("5 |    |    |    |  K |    |    |    |    |\n"), std::string::npos) << white;
     EXPECT_NE(white.find("1 |  Q |    |    |    |    |    |    | *K |\n"), std::string::npos) << white;
@@ -79,17 +79,17 @@ TEST_F(Diagram, CornersOfAnAsymmetricPosition) {
 
 // After a typed move the diagram follows, from the side of the engine's opponent.
 TEST_F(Diagram, FollowsATypedMoveWhenOn) {
-    show_diagram = 1;
-    const std::string after = test::handle("e2e4");
+    e.session.show_diagram = 1;
+    const std::string after = handle("e2e4");
     EXPECT_EQ(after.substr(0, 1), "\n");
     EXPECT_NE(after.find("4 |    |    |    |    |  P |    |    |    |\n"), std::string::npos) << after;
     EXPECT_NE(after.find("     a    b    c    d    e    f    g    h\n\n"), std::string::npos);
 
-    computer_side = WHITE;
-    const std::string reply = test::handle("e7e5");
+    game.computer_side = WHITE;
+    const std::string reply = handle("e7e5");
     EXPECT_NE(reply.find("5 |    |    |    | *P |    |    |    |    |\n"), std::string::npos) << reply;
     EXPECT_NE(reply.find("     h    g    f    e    d    c    b    a\n\n"), std::string::npos);
 
-    show_diagram = 0;
-    EXPECT_EQ(test::handle("d2d4"), "");
+    e.session.show_diagram = 0;
+    EXPECT_EQ(handle("d2d4"), "");
 }

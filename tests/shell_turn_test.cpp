@@ -10,30 +10,26 @@
 
 namespace {
 
-using EngineTurn = test::ShellTest;
+struct EngineTurn : test::ShellTest {
+    // The engine to move in the position, playing the given side, without thinking output. A
+    // clock this short gives the search its three guaranteed iterations and little more.
+    void engine_to_move(const char *position, int engine_side, int protocol = 0) {
+        set_position(position); // a new game: its time control is reset too
+        game.clock.moves_to_tc = 0;
+        game.clock.time_left = game.clock.opp_time = 10;
+        e.session.post_output = 0;
+        game.computer_side = engine_side;
+        e.session.xboard_mode = protocol;
+    }
 
-// The engine to move in the position, playing the given side, without thinking output. A clock
-// this short gives the search its three guaranteed iterations and little more.
-void engine_to_move(const char *position, int engine, int protocol = 0) {
-    test::setup(position); // a new game: its time control is reset too
-    moves_to_tc = 0;
-    time_left = opp_time = 10;
-    post_output = 0;
-    computer_side = engine;
-    xboard_mode = protocol;
-}
+    std::string turn() {
+        ::testing::internal::CaptureStdout();
+        engine_turn(e);
+        return ::testing::internal::GetCapturedStdout();
+    }
 
-std::string turn() {
-    ::testing::internal::CaptureStdout();
-    engine_turn();
-    return ::testing::internal::GetCapturedStdout();
-}
-
-int legal_moves() {
-    perft_nodes = 0;
-    perft(1);
-    return static_cast<int>(perft_nodes);
-}
+    int legal_moves() { return static_cast<int>(perft(pos, 1)); }
+};
 
 // White: royal a1 boxed in by its own blocked pawns, a bishop on h1 whose only move is g2.
 // Black: royal h8 stepping between h8 and f7, pawns that block White's.
@@ -83,7 +79,7 @@ TEST_F(EngineTurn, FiftyMoveRuleAfterTheMove) {
         ASSERT_EQ(legal_moves(), 1);
         pos.fifty = before;
         EXPECT_EQ(turn(), before == 100 ? "\nh1g2\n1/2-1/2 {Fifty move rule}\n" : "\nh1g2\n");
-        EXPECT_EQ(game_result, before == 100 ? 4 : 0);
+        EXPECT_EQ(game.game_result, before == 100 ? 4 : 0);
     }
 }
 
@@ -102,7 +98,7 @@ TEST_F(EngineTurn, ThirdRepetitionAfterTheMove) {
     for (const Case &c : cases) {
         engine_to_move(BISHOP_G2, WHITE, 1);
         for (const char *m : c.moves)
-            ASSERT_TRUE(test::play(m)) << m;
+            ASSERT_TRUE(test::play(pos, m)) << m;
         ASSERT_EQ(legal_moves(), 1);
         EXPECT_EQ(turn(), c.output);
     }

@@ -11,31 +11,13 @@
 
 namespace test {
 
-inline int code_of_letter(char c) {
-    switch (c) {
-    case 'P': return WPAWN;
-    case 'p': return BPAWN;
-    case 'N': return WKNIGHT;
-    case 'n': return BKNIGHT;
-    case 'K': return WKING;
-    case 'k': return BKING;
-    case 'R': return WROOK;
-    case 'r': return BROOK;
-    case 'Q': return WQUEEN;
-    case 'q': return BQUEEN;
-    case 'B': return WBISHOP;
-    case 'b': return BBISHOP;
-    default: return EMPTY;
-    }
-}
-
 inline Square square_of(const char *name) { return make_square(name[0] - 'a', name[1] - '1'); }
 
 // "placement side castling ep", e.g. "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -".
 // A castling right that is absent marks its rook's home square as moved. The game history is
 // reset; piece_count counts the pieces other than pawns and royal pieces on the board.
-inline void setup(const std::string &fen) {
-    init_game();
+inline void setup(Position &pos, const std::string &fen) {
+    init_game(pos);
     for (Square sq = FIRST_SQUARE; sq <= LAST_SQUARE; sq++)
         if (pos.board[sq] != FRAME) pos.board[sq] = EMPTY;
     size_t i = 0;
@@ -49,7 +31,7 @@ inline void setup(const std::string &fen) {
             file += c - '0';
         } else {
             Square sq = make_square(file, rank);
-            pos.board[sq] = code_of_letter(c);
+            pos.board[sq] = piece_of_letter(c);
             if (c == 'K') pos.royal_square[WHITE] = sq;
             if (c == 'k') pos.royal_square[BLACK] = sq;
             file++;
@@ -80,16 +62,16 @@ inline void setup(const std::string &fen) {
     pos.piece_count = pieces;
     pos.fifty = 0;
     pos.history_count = 0;
-    rebuild_piece_list();
-    pos.key = compute_key();
+    rebuild_piece_list(pos);
+    pos.key = compute_key(pos);
     pos.key_history[0] = pos.key;
 }
 
 // The coordinate texts of the pseudo-legal moves, in generation order, blank-separated.
-inline std::string generated_moves() {
+inline std::string generated_moves(const Position &pos, int mode = ALL_MOVES) {
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list, mode);
     std::string out;
     char text[8];
     for (int i = 0; i < list.count; i++) {
@@ -101,10 +83,10 @@ inline std::string generated_moves() {
 }
 
 // Plays a move given in coordinates as the shell does; false when it is not legal.
-inline bool play(const char *coord) {
+inline bool play(Position &pos, const char *coord) {
     Move m;
-    if (!parse_coord_move(coord, &m)) return false;
-    play_game_move(m);
+    if (!parse_coord_move(pos, coord, &m)) return false;
+    play_game_move(pos, m);
     return true;
 }
 

@@ -2,17 +2,18 @@
 // loop's own line reader and handled one after the other, the engine taking its turn whenever
 // it is due, as the loop does. Byte 0 holds flags (bit 0: a gameend.txt made of the input itself
 // lies in the working directory; bit 1: the session starts under the protocol); the rest is the
-// input stream.
+// input stream. Every input gets an engine record of its own, with the smallest table; handling
+// stops where the loop would end, at "quit", "exit" or an error that ends the program.
 //
 // Every search is kept short: before each engine turn the clocks the lines gave are handed to
 // the time allotment once (its arithmetic is under test), and then replaced by a sudden-death
 // clock of one centisecond, which stops the search early in depth 4 (a few thousand
 // nodes), through the same stop that ends every timed search. Perft is kept to depth 3.
-// "quit" and "exit" end the process by design and are skipped.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,53 +28,36 @@ namespace {
 
 constexpr int MAX_PERFT_DEPTH = 3;
 struct sigaction fuzzer_sigint; // "xboard" ignores the interrupt; the fuzzer's handler comes back
+volatile int allotment_sink;    // keeps the allotment's result alive
 
 void set_up_once() {
     static bool done = false;
     if (done) return;
-    fuzz::init_once();
     // Output out of sight; standard input an empty pipe whose writer stays open, so that the
     // input test of the search under the protocol sees nothing waiting.
     const int null_fd = open("/dev/null", O_WRONLY);
     int in[2];
     if (null_fd < 0 || dup2(null_fd, 1) < 0 || pipe(in) != 0 || dup2(in[0], 0) < 0) std::abort();
     close(null_fd);
-    hash_size = 1;
-    alloc_hash_table();
-    init_book_mask();
     sigaction(SIGINT, nullptr, &fuzzer_sigint);
     done = true;
 }
 
-void new_session(bool protocol) {
-    init_game();
-    clear_hash_table();
-    computer_side = BLACK;
-    force_mode = 0;
-    show_diagram = 1;
-    xboard_mode = 0;
-    perft_depth = 2;
-    time_left = opp_time = increment = 0;
-    time_bank = 0;
-    last_root_score = 0;
-    nodes = qnodes = 0;
-    search_clock_start = search_clock_end = 0;
-    book_enabled = 1;
+// A fresh engine as start-up makes it, on the smallest table, with a shallow bare "perft".
+std::unique_ptr<Engine> new_session(bool protocol) {
+    std::unique_ptr<Engine> e = new_engine();
+    if (!alloc_hash_table(e->table, 1)) std::abort();
+    new_game(*e);
+    e->session.perft_depth = 2;
     if (protocol) {
         char line[] = "xboard";
-        handle_line(line);
+        handle_line(*e, line);
     }
+    return e;
 }
 
-bool is_word(const char *line, const char *word) {
-    for (; *line && *word; line++, word++)
-        if ((*line | 0x20) != *word) return false;
-    return *line == *word;
-}
-
-// A line that would end the process, or ask for a perft deeper than the bound.
+// A line that asks for a perft deeper than the bound.
 bool skipped(const char *line) {
-    if (is_word(line, "quit") || is_word(line, "exit")) return true;
     char lower[LINE_SIZE];
     std::snprintf(lower, sizeof lower, "%s", line);
     lower_in_place(lower);
@@ -84,15 +68,15 @@ bool skipped(const char *line) {
     return read_long(arg, &depth, nullptr) && depth > MAX_PERFT_DEPTH;
 }
 
-void engine_turn_if_due() {
-    if (computer_side != pos.side || force_mode) return;
-    const int bank = time_bank;
-    allocate_time();
-    time_bank = bank;
-    moves_to_tc = 0;
-    time_left = opp_time = 1;
-    increment = 0;
-    engine_turn();
+void engine_turn_if_due(Engine &e) {
+    Game &g = e.game;
+    if (g.computer_side != g.pos.side || g.force_mode) return;
+    const TimeAllotment a = allocate_time(g.clock, g.time_bank, e.session.xboard_mode != 0);
+    allotment_sink = a.time_for_move ^ a.time_bank;
+    g.clock.moves_to_tc = 0;
+    g.clock.time_left = g.clock.opp_time = 1;
+    g.clock.increment = 0;
+    engine_turn(e);
 }
 
 void run(const uint8_t *data, size_t size) {
@@ -105,20 +89,23 @@ void run(const uint8_t *data, size_t size) {
     } else {
         unlink("gameend.txt");
     }
-    new_session(flags & 2);
+    const std::unique_ptr<Engine> engine = new_session(flags & 2);
+    Engine &e = *engine;
     std::FILE *in = fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "r");
-    if (!in) return;
+    if (!in) std::abort();
     char line[LINE_SIZE];
-    engine_turn_if_due();
-    while (read_input_line(line, in)) {
+    engine_turn_if_due(e);
+    while (e.exit_code < 0 && read_input_line(line, in)) {
         if (skipped(line)) continue;
-        handle_line(line);
-        if (perft_depth > MAX_PERFT_DEPTH) perft_depth = MAX_PERFT_DEPTH;
-        if (!position_is_ok()) __builtin_trap();
-        engine_turn_if_due();
-        if (!position_is_ok()) __builtin_trap();
+        handle_line(e, line);
+        if (e.session.perft_depth > MAX_PERFT_DEPTH) e.session.perft_depth = MAX_PERFT_DEPTH;
+        if (!position_is_ok(e.game.pos)) __builtin_trap();
+        if (e.exit_code >= 0) break;
+        engine_turn_if_due(e);
+        if (!position_is_ok(e.game.pos)) __builtin_trap();
     }
     std::fclose(in);
+    free_hash_table(e.table);
 }
 
 } // namespace

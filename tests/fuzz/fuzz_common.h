@@ -15,58 +15,43 @@
 
 namespace fuzz {
 
-inline void init_once() {
-    static bool done = false;
-    if (done) return;
-    init_hash_keys();
-    done = true;
-}
-
 // Plays up to `plies` random legal moves from the start; returns early at a game end. The
 // moves are tried from a random place in the list on, so a ply costs one or two trial moves
 // rather than one per generated move: the position checks after make and unmake are dear.
-inline void random_game(uint32_t seed, int plies) {
-    init_game();
+inline void random_game(Position &pos, uint32_t seed, int plies) {
+    init_game(pos);
     uint32_t state = seed | 1u;
     for (int n = 0; n < plies; n++) {
         MoveList list;
         list.count = 0;
-        gen_moves(list);
+        gen_moves(pos, list);
         if (list.count == 0) return;
         state = state * 1664525u + 1013904223u;
         const int start = static_cast<int>((state >> 8) % static_cast<uint32_t>(list.count));
         int chosen = -1;
         for (int k = 0; k < list.count && chosen < 0; k++) {
             const int i = (start + k) % list.count;
-            HashKey key = pos.key;
-            int ep = pos.ep_square;
-            make_move(list, i);
-            if (check_legal(list, i)) chosen = i;
-            unmake_move(list, i);
-            pos.key = key;
-            pos.ep_square = ep;
+            Undo undo;
+            if (try_move(pos, list, i, undo)) chosen = i;
+            take_back(pos, list, i, undo);
         }
         if (chosen < 0) return;
-        play_game_move(list.moves[chosen]);
+        play_game_move(pos, list.moves[chosen]);
     }
 }
 
 // Whether the move is a legal move of the side to move here.
-inline bool is_legal_here(const Move &m) {
+inline bool is_legal_here(Position &pos, const Move &m) {
     MoveList list;
     list.count = 0;
-    gen_moves(list);
+    gen_moves(pos, list);
     bool legal = false;
+    Undo undo;
     for (int i = 0; i < list.count; i++) {
         const Move &g = list.moves[i];
         if (g.from != m.from || g.target != m.target || g.promoted != m.promoted) continue;
-        const HashKey key = pos.key;
-        const int ep = pos.ep_square;
-        make_move(list, i);
-        legal = check_legal(list, i);
-        unmake_move(list, i);
-        pos.key = key;
-        pos.ep_square = ep;
+        legal = try_move(pos, list, i, undo);
+        take_back(pos, list, i, undo);
     }
     return legal;
 }

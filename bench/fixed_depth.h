@@ -1,0 +1,36 @@
+// The fixed-depth bench: a set of positions, each searched from a clean state by iterative
+// deepening to its own depth with no clock. Its total node count is the search's signature, and
+// its per-iteration trace (best move, score, nodes, line, verdict) is the search's golden record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct BenchPosition {
+    const char *fen;
+    int depth;
+};
+
+// One completed iteration of one bench position.
+struct IterationRecord {
+    int position;   // index into the bench positions
+    int depth;      // iteration depth
+    std::string best; // best root move in coordinates, "none" when there is none
+    int score;      // root score
+    long nodes;     // nodes of this position's search so far
+    long qnodes;    // of those, the quiescence search's
+    int verdict;    // game result code the root search gave (0: none)
+    std::string pv; // principal variation, coordinates separated by blanks
+};
+
+const std::vector<BenchPosition> &positions();
+
+// Searches every bench position; returns the total node count and, when asked, the trace.
+long run_fixed_depth(std::vector<IterationRecord> *trace);
+
+// The trace as text, one line per iteration, and the signature line "Bench: N nodes".
+std::string format_trace(const std::vector<IterationRecord> &trace, long total);
+
+} // namespace bench

@@ -1,0 +1,232 @@
+// What the shell makes of the search: the thinking line in both modes, the report that prints it
+// only while posting, the input test that stops a search only under the protocol, the book move
+// played without a search, and the table's memory report.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "shell_util.h"
+#include "test_util.h"
+
+namespace {
+
+// Puts the search start the given centiseconds into the past.
+void started_ago(SearchState &s, int centis) {
+    const WallTime now = wall_now();
+    long total = now.seconds * 1000 + now.millis - static_cast<long>(centis) * 10;
+    s.start = {total / 1000, total % 1000};
+}
+
+// Standard input replaced by a pipe for the life of the object.
+struct PipedInput {
+    int saved = -1;
+    int fds[2] = {-1, -1};
+    PipedInput() {
+        saved = dup(0);
+        EXPECT_EQ(pipe(fds), 0);
+        dup2(fds[0], 0);
+    }
+    void send(const char *text) { EXPECT_GT(write(fds[1], text, std::char_traits<char>::length(text)), 0); }
+    void hang_up() {
+        close(fds[1]);
+        fds[1] = -1;
+    }
+    ~PipedInput() {
+        dup2(saved, 0);
+        close(saved);
+        close(fds[0]);
+        if (fds[1] >= 0) close(fds[1]);
+    }
+};
+
+// A search state with the line e2e4 e7e5 at the root, as a search of the start position leaves it.
+struct ThinkingTest : ::testing::Test {
+    std::unique_ptr<SearchState> state = std::make_unique<SearchState>();
+    SearchState &s = *state;
+    void SetUp() override {
+        init_game(s.pos);
+        Move e2e4;
+        ASSERT_TRUE(parse_coord_move(s.pos, "e2e4", &e2e4));
+        s.pv[1][1] = e2e4;
+        s.pv[1][2] = Move{0, E7, E5, EMPTY, 0, 0, 0};
+        s.pv_length[1] = 3;
+    }
+    std::string line(int xboard_mode, int score) {
+        testing::internal::CaptureStdout();
+        print_thinking(s, xboard_mode, score);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+using ShellReportTest = test::ShellTest;
+
+} // namespace
+
+TEST_F(ThinkingTest, ThinkingLines) {
+    s.iteration_depth = 7;
+    s.nodes = 56789;
+    started_ago(s, 1234);
+    std::string out = line(1, 25);
+    long depth = 0, score = 0, centis = 0, count = 0;
+    char a[8] = "", b[8] = "";
+    ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld %7s %7s", &depth, &score, &centis, &count, a, b), 6) << out;
+    EXPECT_GE(centis, 1234);
+    EXPECT_LT(centis, 1244);
+    EXPECT_EQ(out, "7 25 " + std::to_string(centis) + " 56789 e2e4 e7e5 \n");
+
+    out = line(1, MATE - 2);
+    EXPECT_EQ(out.substr(0, 9), "7 999998 ");
+
+    s.iteration_depth = 5;
+    struct Case {
+        int score, length;
+        const char *text;
+    } cases[] = {
+        {-35, 3, "5 -0.35  e2e4 e7e5 \n"},
+        {35, 2, "5  0.35  e2e4 \n"},
+        {0, 1, "5  0.00  \n"},
+        {MATE - 2, 1, "5  9999.98  \n"},
+        {-(MATE - 3), 0, "5 -9999.97  \n"},
+    };
+    for (const Case &c : cases) {
+        s.pv_length[1] = c.length;
+        EXPECT_EQ(line(0, c.score), c.text);
+    }
+}
+
+// The engine's report prints the line of the session's mode, and nothing while posting is off.
+TEST_F(ShellReportTest, ThinkingPrintsOnlyWhilePosting) {
+    SearchState &s = *e.search;
+    init_game(s.pos);
+    Move e2e4;
+    ASSERT_TRUE(parse_coord_move(s.pos, "e2e4", &e2e4));
+    s.pv[1][1] = e2e4;
+    s.pv_length[1] = 2;
+    s.iteration_depth = 4;
+    s.nodes = 321;
+    s.start = wall_now();
+    ASSERT_EQ(s.report, &e.report);
+    const struct {
+        int post, xboard;
+        const char *text; // nullptr: the protocol's line with its time
+    } cases[] = {{0, 0, ""}, {0, 1, ""}, {1, 0, "4 -0.12  e2e4 \n"}, {1, 1, nullptr}};
+    for (const auto &c : cases) {
+        e.session.post_output = c.post;
+        e.session.xboard_mode = c.xboard;
+        testing::internal::CaptureStdout();
+        s.report->thinking(s, -12);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.text) {
+            EXPECT_EQ(out, c.text) << c.post << " " << c.xboard;
+        } else {
+            long centis = -1;
+            ASSERT_EQ(std::sscanf(out.c_str(), "4 -12 %ld 321 ", &centis), 1) << out;
+            EXPECT_EQ(out, "4 -12 " + std::to_string(centis) + " 321 e2e4 \n");
+        }
+    }
+}
+
+// Under the protocol the lines that arrive during the search are read: the clock and the other
+// lines that need no new search are answered at once, "ping" waits for the move, and a move (or
+// any line that changes the game) stops the search and stays for the command loop. At the
+// prompt, lines typed during a search wait until the engine has moved.
+TEST_F(ShellReportTest, LinesDuringTheSearch) {
+    PipedInput input;
+    SearchState &s = *e.search;
+    s.time_for_move = 100000;
+    started_ago(s, 0);
+    e.session.xboard_mode = 1;
+    check_time(s);
+    EXPECT_EQ(s.stop, 0);
+
+    input.send("time 1000\n");
+    e.session.xboard_mode = 0;
+    check_time(s);
+    EXPECT_EQ(s.stop, 0);
+    EXPECT_EQ(game.clock.time_left, 0) << "read at the prompt";
+
+    e.session.xboard_mode = 1;
+    check_time(s);
+    EXPECT_EQ(s.stop, 0);
+    EXPECT_EQ(game.clock.time_left, 1000);
+
+    input.send("ping 3\notim 500\n");
+    check_time(s);
+    EXPECT_EQ(s.stop, 0);
+    EXPECT_EQ(e.session.pending_pings, std::vector<int>{3});
+    EXPECT_EQ(game.clock.opp_time, 500);
+
+    input.send("e2e4\nping 4\n");
+    check_time(s);
+    EXPECT_EQ(s.stop, 1);
+    ASSERT_EQ(e.input.lines.size(), 2u);
+    EXPECT_EQ(e.input.lines.front(), "e2e4");
+    EXPECT_EQ(pos.history_count, 0) << "the move waits for the loop";
+}
+
+TEST_F(ShellReportTest, EndedInputCountsAsWaiting) {
+    PipedInput input;
+    input.hang_up();
+    EXPECT_GT(input_pending(), 0);
+    e.session.xboard_mode = 1;
+    EXPECT_TRUE(e.report.input_waiting());
+}
+
+TEST_F(ShellReportTest, BookMoveWithoutSearch) {
+    // A book whose one entry is the position after e2e4, in a directory of its own.
+    char dir[] = "/tmp/movra_shell_book_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/movra.obk";
+    ASSERT_TRUE(test::play(pos, "e2e4"));
+    const HashKey after = pos.key;
+    init_game(pos);
+    const BookEntry entry{after.low, after.high, 5, 0};
+    const uint32_t entries = 1;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(&entry, sizeof entry, 1, f);
+    std::fwrite(&entries, sizeof entries, 1, f);
+    std::fclose(f);
+    e.book.path = path.c_str();
+    e.book.enabled = 1;
+
+    game.computer_side = WHITE;
+    e.session.post_output = 1; // a search would print its thinking
+    game.time_bank = 250;
+    e.search->nodes = 77;
+    e.search->time_for_move = -12345; // think sets it first thing
+    testing::internal::CaptureStdout();
+    engine_turn(e);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 0 0 0 (Book move)\n\ne2e4\n");
+    EXPECT_EQ(pos.board[E4], WPAWN);
+    EXPECT_EQ(e.exit_code, -1);
+    EXPECT_EQ(e.search->time_for_move, -12345); // nothing searched
+    EXPECT_EQ(e.search->nodes, 0);              // the turn's count starts afresh, as before every turn
+    EXPECT_EQ(game.time_bank, 250);
+
+    e.book.path = "movra.obk";
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+// The start-up report of the table, for the default size and the smallest.
+TEST_F(ShellReportTest, MemoryReport) {
+    const struct {
+        int32_t size;
+        const char *text;
+    } cases[] = {
+        {0, "\nMemory Allocation:\n262144 hash entries * 24 bytes/entry = 6144 kb of RAM\n"},
+        {1, "\nMemory Allocation:\n32768 hash entries * 24 bytes/entry = 768 kb of RAM\n"},
+    };
+    for (const auto &c : cases) {
+        TranspositionTable tt;
+        ASSERT_TRUE(alloc_hash_table(tt, c.size));
+        testing::internal::CaptureStdout();
+        print_memory_report(tt);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text) << c.size;
+        free_hash_table(tt);
+    }
+}
