@@ -45,7 +45,7 @@ void ShellReport::iteration_done(const SearchState &s, Move best) {
     // An analysis shows every depth: a mate with the next move settles it before the depths
     // that show their lines in a game.
     const Session &session = engine->session;
-    if (session.analyzing && s.iteration_depth < 3 && !s.stop && session.post_output)
+    if (session.analyzing && s.iteration_depth < 3 && !s.stop && best.from != 0 && session.post_output)
         print_thinking(s, session.xboard_mode, s.root_score);
     expected_best = best;
     expected_reply = s.pv_length[1] > 2 && same_move(s.pv[1][1], best) ? s.pv[1][2] : no_move;
