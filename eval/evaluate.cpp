@@ -196,3 +196,5 @@ int evaluate(const Position &pos) {
     if (n < MIDDLEGAME_MIN_PIECES) return evaluate_endgame(pos);
     return evaluate_middlegame(pos);
 }
+
+int evaluate_strong(const Position &pos) { return evaluate(pos); }

@@ -16,6 +16,7 @@ void clear_search_tables(SearchState &s) {
 }
 
 Move think(SearchState &s, SearchLimits &limits) {
+    if (limits.profile == PROFILE_STRONG) return think_strong(s, limits);
     // 1. The clock: an allotment from the time control, or none at all.
     s.start = wall_now();
     s.may_extend_time = 1;

@@ -78,6 +78,7 @@ Move choose_move(Engine &e) {
     s.pos = g.pos;
     s.verdict = g.game_result;
     SearchLimits limits;
+    limits.profile = e.session.search_profile;
     limits.timed = true;
     limits.protocol = e.session.xboard_mode != 0;
     limits.clock = g.clock;

@@ -27,6 +27,7 @@ struct Session {
     int post_output = 1;  // thinking output; every new game turns it on
     int show_diagram = 1; // diagram after moves typed and before prompts
     int perft_depth = 4;  // depth of a bare "perft"
+    int search_profile = PROFILE_CLASSIC; // -search: the classic or the strong search
 };
 
 // ---- What the search reports to the shell: thinking lines, and whether the interface has sent

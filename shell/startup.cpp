@@ -61,6 +61,14 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             const long size = leading_number(argv[++i]);
             if (size < 0) return fail("Hash table size must be positive!\n");
             e.hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+        } else if (option == "-search" || option == "/search") {
+            constexpr const char *need = "You must specify a search profile: movra -search <classic|strong>\n";
+            if (i + 1 >= argc) return fail(need);
+            lower_in_place(argv[++i]);
+            const std::string_view name = argv[i];
+            if (name == "classic") e.session.search_profile = PROFILE_CLASSIC;
+            else if (name == "strong") e.session.search_profile = PROFILE_STRONG;
+            else return fail(need);
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
         } else {
