@@ -13,6 +13,7 @@ namespace {
 
 const std::string NEED_HASH_SIZE = "You must specify a hash size: movra -hash <size>\n";
 const std::string HASH_NOT_POSITIVE = "Hash table size must be positive!\n";
+const std::string NEED_PROFILE = "You must specify a search profile: movra -search <classic|strong>\n";
 const std::string NEED_PGN = "You must specify an input file: movra -mbook <PGN input> [<max ply>]\n";
 
 const char *const GAMES_PGN = "[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Kf3 Kf6 1-0\n\n"
@@ -40,6 +41,10 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
         {{"-hash", "-99999999999999999999999"}, HASH_NOT_POSITIVE},
         {{"-hash", "16", "-hash"}, NEED_HASH_SIZE},
         {{"-mbook"}, NEED_PGN},
+        {{"-search"}, NEED_PROFILE},
+        {{"-search", "fast"}, NEED_PROFILE},
+        {{"-search", "strong", "-search"}, NEED_PROFILE},
+        {{"-search", "strongest"}, NEED_PROFILE},
         {{"/MBook"}, NEED_PGN},
         {{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
         // Unknown arguments are reported lower-cased and skipped.
@@ -62,6 +67,26 @@ TEST(CommandLine, UnknownArgumentAndHashSize) {
     EXPECT_EQ(r.err, "\nUnrecognized command line argument: -foo\n\n");
     EXPECT_EQ(r.out, test::session_start(test::memory_report(1048576)));
     EXPECT_EQ(r.exit_code, 0);
+}
+
+// Either profile starts the engine as usual and plays a legal move under the protocol; the case
+// of the name does not matter, and the last -search counts.
+TEST(CommandLine, SearchProfiles) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-search", "strong"}, {"-SEARCH", "Strong"}, {"/search", "classic"}, {"-search", "classic", "-search", "strong"}};
+    for (const auto &args : cases) {
+        const test::RunResult r =
+            test::run_binary(args, "xboard\nprotover 2\nnew\nvariant knightmate\nlevel 0 0:03 0\nnopost\ngo\n");
+        EXPECT_EQ(r.err, "") << joined(args);
+        EXPECT_EQ(r.exit_code, 0) << joined(args);
+        const size_t at = r.out.find("\nmove ");
+        ASSERT_NE(at, std::string::npos) << joined(args) << "\n" << r.out;
+        const std::string move = r.out.substr(at + 6, 4);
+        // Every legal first move of White: a pawn, a one-step piece or the royal piece's leap.
+        const bool pawn = move[0] == move[2] && move[1] == '2' && (move[3] == '3' || move[3] == '4');
+        const bool one_step = (move.substr(0, 2) == "b1" || move.substr(0, 2) == "g1") && move[3] == '2';
+        EXPECT_TRUE(pawn || one_step || move == "e1d3" || move == "e1f3") << joined(args) << " " << move;
+    }
 }
 
 // A size that is not a number, or 0, leaves the table its default; no input at all ends the
