@@ -121,6 +121,14 @@ template <int C> FRAME_INLINE int storm_against(const PhaseParams &P, const Pawn
 // ---- Knightmate terms: mobility, the royal piece's room and its neighbourhood, piece pairs.
 constexpr int neighbours[8] = {13, -13, 11, -11, 12, -12, 1, -1};
 constexpr int leaps[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr std::array<int, 24> near_squares = [] {
+    std::array<int, 24> out{};
+    int n = 0;
+    for (int dr = -2; dr <= 2; dr++)
+        for (int df = -2; df <= 2; df++)
+            if (dr != 0 || df != 0) out[n++] = 12 * dr + df;
+    return out;
+}();
 
 inline int reach(const int *board, Square sq, const int *dirs, int n, int side) {
     int count = 0;
@@ -185,14 +193,11 @@ int knightmate_terms(const PhaseParams &P, const Position &pos) {
         }
         for (int d : neighbours)
             if (board[r + d] == guard) guards++;
-        const int rf = file_of(r), rr = rank_of(r);
-        for (int dr = -2; dr <= 2; dr++)
-            for (int df = -2; df <= 2; df++) {
-                const int f = rf + df, k = rr + dr;
-                if (f < 0 || f > 7 || k < 1 || k > 8) continue;
-                const int c = board[make_square(f, k - 1)];
-                if (c == enemy_step || c == enemy_queen) attackers++;
-            }
+        // The frame is two squares wide: every square within two of a playing square is an index.
+        for (int d : near_squares) {
+            const int c = board[r + d];
+            if (c == enemy_step || c == enemy_queen) attackers++;
+        }
         s += sign * (P.royal_leaps * free + P.royal_guards * guards - P.royal_attackers * attackers);
     }
     return s;

@@ -1,7 +1,9 @@
 // The tuner of the strong evaluation: a Texel-style fit. Quiet positions from games with their
 // results; the error is the mean squared difference between each game's result and the logistic
 // of the static score, and a coordinate descent moves one weight at a time while the error falls.
-// The result is written as eval/strong_params.h.
+// Material is one set for all phases (the opening's few exchanges would fit it to noise), and
+// every other weight stays within BOUND of its starting value. The result is written as
+// eval/strong_params.h.
 //
 //     movra_tune <games.pgn> <out.h> [max games] [threads]
 #include <algorithm>
@@ -26,6 +28,11 @@ namespace {
 
 constexpr int SKIP_PLIES = 16;    // the opening's positions say little about the result
 constexpr int VALIDATION_EVERY = 10; // every tenth game is held out
+// Material stays as it is: fitted (one set for all phases), it took the one-step piece to 232 and
+// the queen to 840 and lost 34-57 with 9 draws in 100 games at 2 s + 0.02 s.
+constexpr bool TUNE_MATERIAL = false;
+constexpr int BOUND = 40;            // the most a weight other than material moves from its start
+constexpr int SAMPLE_EVERY = 3;      // of a game's quiet positions, every third: neighbours say the same
 
 // A position as the evaluation needs it.
 struct Sample {
@@ -90,7 +97,7 @@ void read_games(const char *path, int max_games, std::vector<Sample> &train, std
             init_game(pos);
             std::istringstream words(moves);
             std::string w;
-            int ply = 0;
+            int ply = 0, quiet_seen = 0;
             while (words >> w) {
                 if (w[0] == '{' || w == "1-0" || w == "0-1" || w == "1/2-1/2" || w == "*") continue;
                 const size_t dot = w.find_last_of('.');
@@ -100,7 +107,8 @@ void read_games(const char *path, int max_games, std::vector<Sample> &train, std
                 if (m.from == 0) break;
                 play_game_move(pos, m);
                 ply++;
-                if (ply >= SKIP_PLIES && quiet(pos)) out.push_back(pack(pos, result));
+                if (ply >= SKIP_PLIES && quiet(pos) && quiet_seen++ % SAMPLE_EVERY == 0)
+                    out.push_back(pack(pos, result));
             }
             ++*games;
         }
@@ -133,7 +141,6 @@ void read_games(const char *path, int max_games, std::vector<Sample> &train, std
 double sigmoid(double score, double k) { return 1.0 / (1.0 + std::pow(10.0, -k * score / 400.0)); }
 
 struct Tuner {
-    const std::vector<Sample> *samples;
     int threads;
     PhaseParams phases[3]; // opening, middlegame, endgame
 
@@ -143,24 +150,29 @@ struct Tuner {
         return phases[1];
     }
 
+    // Summed in fixed blocks, in order: the same error whatever the number of threads.
     double error(const std::vector<Sample> &set, double k) const {
-        std::vector<double> sums(threads, 0.0);
-        std::vector<std::thread> pool;
+        constexpr size_t BLOCK = 4096;
         const size_t n = set.size();
+        const size_t blocks = (n + BLOCK - 1) / BLOCK;
+        std::vector<double> sums(blocks, 0.0);
+        std::vector<std::thread> pool;
         for (int t = 0; t < threads; t++) {
             pool.emplace_back([&, t] {
                 auto pos = std::make_unique<Position>();
                 init_game(*pos);
-                double sum = 0;
-                for (size_t i = t; i < n; i += threads) {
-                    const Sample &s = set[i];
-                    unpack(s, *pos);
-                    const int v = evaluate_with(*pos, phase_of(s.piece_count));
-                    const double white = s.side == WHITE ? v : -v;
-                    const double d = s.result - sigmoid(white, k);
-                    sum += d * d;
+                for (size_t b = t; b < blocks; b += threads) {
+                    double sum = 0;
+                    for (size_t i = b * BLOCK; i < std::min(n, (b + 1) * BLOCK); i++) {
+                        const Sample &s = set[i];
+                        unpack(s, *pos);
+                        const int v = evaluate_with(*pos, phase_of(s.piece_count));
+                        const double white = s.side == WHITE ? v : -v;
+                        const double d = s.result - sigmoid(white, k);
+                        sum += d * d;
+                    }
+                    sums[b] = sum;
                 }
-                sums[t] = sum;
             });
         }
         for (auto &th : pool) th.join();
@@ -176,6 +188,7 @@ struct Field {
     int PhaseParams::*field;
     int step;
 };
+bool is_material(const char *name) { return std::string(name).find("_value") != std::string::npos; }
 const Field fields[] = {
     W(pawn_value, 4),       W(one_step_value, 6), W(bishop_value, 6),     W(rook_value, 8),
     W(queen_value, 10),     W(backward, 2),       W(isolated, 2),         W(open_backward, 2),
@@ -246,6 +259,28 @@ void write_params(std::FILE *out, const char *name, const PhaseParams &p, const 
     std::fprintf(out, "};\n");
 }
 
+bool write_file(const char *path, const Tuner &t, int games, size_t fitted, size_t held, double k, double e0,
+                double e1, double h0, double h1) {
+    std::FILE *out = std::fopen(path, "w");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    std::fprintf(out,
+                 "// The strong profile's weights: one record per phase for the same frame as the specified\n"
+                 "// phases, with the Knightmate terms on. Written by scripts/tune: %d games, %zu positions fitted,\n"
+                 "// %zu held out; K %.3f; error %.6f -> %.6f (held out %.6f -> %.6f).\n"
+                 "#pragma once\n\n#include \"eval/params.h\"\n\n",
+                 games, fitted, held, k, e0, e1, h0, h1);
+    write_params(out, "strong_opening_params", t.phases[0], "white_king_table", "black_king_table");
+    std::fprintf(out, "\n");
+    write_params(out, "strong_middlegame_params", t.phases[1], "white_king_table", "black_king_table");
+    std::fprintf(out, "\n");
+    write_params(out, "strong_endgame_params", t.phases[2], "king_endgame_table", "king_endgame_table");
+    std::fclose(out);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -259,9 +294,10 @@ int main(int argc, char **argv) {
     int games = 0;
     read_games(argv[1], max_games, train, check, &games);
     std::printf("games %d, positions %zu to fit, %zu held out\n", games, train.size(), check.size());
+    std::fflush(stdout);
     if (train.empty()) return 1;
 
-    Tuner t{&train, threads, {strong_opening_params, strong_middlegame_params, strong_endgame_params}};
+    Tuner t{threads, {strong_opening_params, strong_middlegame_params, strong_endgame_params}};
     // 1. The scale of the logistic, for the starting weights.
     double k = 1.0, best = t.error(train, k);
     for (double step = 0.5; step > 0.005; step /= 2) {
@@ -276,25 +312,36 @@ int main(int argc, char **argv) {
     }
     const double start_train = best, start_check = t.error(check, k);
     std::printf("K %.3f; error before: fit %.6f, held out %.6f\n", k, start_train, start_check);
+    std::fflush(stdout);
 
-    // 2. Coordinate descent, one weight of one phase at a time.
+    // 2. Coordinate descent, one weight at a time: material in every phase at once, the other
+    // weights phase by phase.
+    const Tuner start = t;
     for (int pass = 1; pass <= 6; pass++) {
         bool improved = false;
-        for (int ph = 0; ph < 3; ph++) {
-            for (const Field &f : fields) {
+        for (const Field &f : fields) {
+            const bool shared = is_material(f.name);
+            if (shared && !TUNE_MATERIAL) continue;
+            for (int ph = 0; ph < (shared ? 1 : 3); ph++) {
                 PhaseParams &p = t.phases[ph];
                 if (!relevant(p, f.name)) continue;
-                int &value = p.*(f.field);
+                const int origin = start.phases[ph].*(f.field);
+                auto change = [&](int delta) {
+                    for (int q = 0; q < 3; q++)
+                        if (shared || q == ph) t.phases[q].*(f.field) += delta;
+                };
                 for (int dir : {1, -1}) {
                     bool moved = false;
                     for (;;) {
-                        value += dir * f.step;
+                        const int next = p.*(f.field) + dir * f.step;
+                        if (!shared && std::abs(next - origin) > BOUND) break;
+                        change(dir * f.step);
                         const double e = t.error(train, k);
                         if (e < best) {
                             best = e;
                             moved = improved = true;
                         } else {
-                            value -= dir * f.step;
+                            change(-dir * f.step);
                             break;
                         }
                     }
@@ -302,29 +349,14 @@ int main(int argc, char **argv) {
                 }
             }
         }
-        std::printf("pass %d: fit %.6f, held out %.6f\n", pass, best, t.error(check, k));
+        const double held_out = t.error(check, k);
+        std::printf("pass %d: fit %.6f, held out %.6f\n", pass, best, held_out);
         std::fflush(stdout);
+        // Written after every pass: a fit cut short keeps what it found.
+        if (!write_file(argv[2], t, games, train.size(), check.size(), k, start_train, best, start_check, held_out))
+            return 1;
         if (!improved) break;
     }
-    const double end_check = t.error(check, k);
-    std::printf("error after: fit %.6f, held out %.6f\n", best, end_check);
-
-    std::FILE *out = std::fopen(argv[2], "w");
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
-        return 1;
-    }
-    std::fprintf(out,
-                 "// The strong profile's weights: one record per phase for the same frame as the specified\n"
-                 "// phases, with the Knightmate terms on. Written by scripts/tune: %d games, %zu positions fitted,\n"
-                 "// %zu held out; K %.3f; error %.6f -> %.6f (held out %.6f -> %.6f).\n"
-                 "#pragma once\n\n#include \"eval/params.h\"\n\n",
-                 games, train.size(), check.size(), k, start_train, best, start_check, end_check);
-    write_params(out, "strong_opening_params", t.phases[0], "white_king_table", "black_king_table");
-    std::fprintf(out, "\n");
-    write_params(out, "strong_middlegame_params", t.phases[1], "white_king_table", "black_king_table");
-    std::fprintf(out, "\n");
-    write_params(out, "strong_endgame_params", t.phases[2], "king_endgame_table", "king_endgame_table");
-    std::fclose(out);
+    std::printf("error after: fit %.6f, held out %.6f\n", best, t.error(check, k));
     return 0;
 }
