@@ -1,5 +1,7 @@
 // The strong profile's weights: one record per phase for the same frame as the specified
-// phases, with the Knightmate terms on. scripts/tune writes this file.
+// phases. scripts/tune writes this file with fitted weights and the Knightmate terms on; no
+// fitted set has won games yet (the README has the figures), so these are the specified weights
+// with the Knightmate terms off.
 #pragma once
 
 #include "eval/params.h"
@@ -29,7 +31,7 @@ constexpr PhaseParams strong_opening_params = {
     .storm_weight = 1,
     .open_king_file = 6,
     .open_side_file = 4,
-    .knightmate_terms = true,
+    .knightmate_terms = false,
 };
 
 constexpr PhaseParams strong_middlegame_params = {
@@ -57,7 +59,7 @@ constexpr PhaseParams strong_middlegame_params = {
     .storm_weight = 3,
     .open_king_file = 8,
     .open_side_file = 6,
-    .knightmate_terms = true,
+    .knightmate_terms = false,
 };
 
 constexpr PhaseParams strong_endgame_params = {
@@ -85,5 +87,5 @@ constexpr PhaseParams strong_endgame_params = {
     .storm_weight = 0,
     .open_king_file = 0,
     .open_side_file = 0,
-    .knightmate_terms = true,
+    .knightmate_terms = false,
 };

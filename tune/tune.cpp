@@ -298,6 +298,7 @@ int main(int argc, char **argv) {
     if (train.empty()) return 1;
 
     Tuner t{threads, {strong_opening_params, strong_middlegame_params, strong_endgame_params}};
+    for (PhaseParams &p : t.phases) p.knightmate_terms = true; // their weights are fitted too
     // 1. The scale of the logistic, for the starting weights.
     double k = 1.0, best = t.error(train, k);
     for (double step = 0.5; step > 0.005; step /= 2) {
