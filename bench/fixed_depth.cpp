@@ -96,6 +96,29 @@ long run_fixed_depth(std::vector<IterationRecord> *trace) {
     return total;
 }
 
+long run_strong_fixed_depth() {
+    TranspositionTable tt;
+    if (!alloc_hash_table(tt, 0)) return -1;
+    auto state = std::make_unique<SearchState>();
+    SearchState &s = *state;
+    s.tt = &tt;
+    s.report = nullptr;
+    long total = 0;
+    for (const BenchPosition &p : bench_positions) {
+        test::setup(s.pos, p.fen);
+        wipe_hash_table(tt);
+        clear_strong_tables(s);
+        s.last_root_score = 0;
+        SearchLimits limits;
+        limits.profile = PROFILE_STRONG;
+        limits.depth = p.depth + STRONG_EXTRA_DEPTH;
+        think(s, limits);
+        total += s.nodes;
+    }
+    free_hash_table(tt);
+    return total;
+}
+
 std::string format_trace(const std::vector<IterationRecord> &trace, long total) {
     std::string out;
     char line[160];

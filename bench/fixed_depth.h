@@ -30,6 +30,11 @@ const std::vector<BenchPosition> &positions();
 // Searches every bench position; returns the total node count and, when asked, the trace.
 long run_fixed_depth(std::vector<IterationRecord> *trace);
 
+// The strong profile on the same positions, each a few plies deeper, from clean tables; the total
+// node count is its signature ("Strong bench: N nodes").
+long run_strong_fixed_depth();
+constexpr int STRONG_EXTRA_DEPTH = 6;
+
 // The trace as text, one line per iteration, and the signature line "Bench: N nodes".
 std::string format_trace(const std::vector<IterationRecord> &trace, long total);
 

@@ -24,4 +24,17 @@ void BM_SearchFixedDepth(benchmark::State &state) {
 }
 BENCHMARK(BM_SearchFixedDepth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_StrongSearchFixedDepth(benchmark::State &state) {
+    long signature = 0;
+    long total = 0;
+    for (auto _ : state) {
+        signature = bench::run_strong_fixed_depth();
+        total += signature;
+    }
+    state.counters["signature"] = static_cast<double>(signature);
+    state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+    std::printf("Strong bench: %ld nodes\n", signature);
+}
+BENCHMARK(BM_StrongSearchFixedDepth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

@@ -1,5 +1,7 @@
-// The static evaluation: one frame, specialised at compile time for each phase's parameters,
-// and the dispatch by the number of pieces left.
+// The static evaluation: one frame, run with each phase's parameters, and the dispatch by the
+// number of pieces left. The frame's functions are inline and the specified phases' records are
+// constants, so each phase compiles to its own specialised code; the strong profile's records
+// and the tuner's runtime records go through the same frame.
 //
 // Black's terms are White's seen from the other side. The pawn statistics are therefore kept in
 // each side's own ranks (rank 9 - r for Black), so one formula per term serves both colours:
@@ -8,10 +10,12 @@
 // on file g exactly when r + back[enemy][g] >= 9.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval/params.h"
+#include "eval/strong_params.h"
 
 namespace {
 
@@ -27,12 +31,14 @@ template <int C> constexpr int own_rank(Square sq) {
     return C == WHITE ? rank_number[sq] : 9 - rank_number[sq];
 }
 
-template <const PhaseParams &P, int C> int pawn_terms(const PawnFiles &pf, Square sq) {
+#define FRAME_INLINE inline __attribute__((always_inline))
+
+template <int C> FRAME_INLINE int pawn_terms(const PhaseParams &P, const PawnFiles &pf, Square sq) {
     constexpr int E = 1 - C;
     const BoardTable &table = C == WHITE ? white_pawn_table : black_pawn_table;
     const int f = file_number[sq], r = own_rank<C>(sq);
     const auto &own = pf.count[C], &enemy = pf.count[E];
-    int v = PAWN_VALUE + table[sq];
+    int v = P.pawn_value + table[sq];
 
     // 1. Backward: no own pawn beside or behind it on either neighbouring file to defend it.
     const bool backward = r < pf.back[C][f - 1] && r < pf.back[C][f + 1];
@@ -51,21 +57,22 @@ template <const PhaseParams &P, int C> int pawn_terms(const PawnFiles &pf, Squar
     if (enemy[f] == 0 && r + pf.back[E][f - 1] >= 9 && r + pf.back[E][f + 1] >= 9) {
         v += P.passed_multiple * table[sq];
         if (!isolated) v += P.passed_bonus;
+        if (P.knightmate_terms && r > 3) v += P.passed_rank * (r - 3);
     }
     return v;
 }
 
-template <const PhaseParams &P, int C> int rook_terms(const PawnFiles &pf, Square sq) {
+template <int C> FRAME_INLINE int rook_terms(const PhaseParams &P, const PawnFiles &pf, Square sq) {
     const int f = file_number[sq];
-    int v = ROOK_VALUE;
+    int v = P.rook_value;
     if (own_rank<C>(sq) == 7) v += P.seventh_rank;
     if (pf.count[C][f] == 0) v += pf.count[1 - C][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
     return v;
 }
 
-template <const PhaseParams &P, int C> int queen_terms(const Position &pos, Square sq) {
-    int v = QUEEN_VALUE;
-    if constexpr (P.queen_development != 0) {
+template <int C> FRAME_INLINE int queen_terms(const PhaseParams &P, const Position &pos, Square sq) {
+    int v = P.queen_value;
+    if (P.queen_development != 0) {
         // Out before the minor pieces: the squares count, whatever moved from or to them.
         constexpr int home = C == WHITE ? D1 : D8, back_rank = C == WHITE ? A1 : A8;
         const auto &moved = pos.moved;
@@ -77,14 +84,15 @@ template <const PhaseParams &P, int C> int queen_terms(const Position &pos, Squa
 }
 
 // Shelter on one file: the own pawn in front of the king should stand right before it.
-template <int C> int shield(const PawnFiles &pf, int file, int r, int weight, int missing) {
+template <int C> FRAME_INLINE int shield(const PawnFiles &pf, int file, int r, int weight, int missing) {
     if (pf.count[C][file] > 0 && r < pf.back[C][file]) return weight * (1 - (pf.back[C][file] - r));
     return -missing;
 }
 
-template <const PhaseParams &P, int C> int king_terms(const Position &pos, const PawnFiles &pf, Square sq) {
+template <int C>
+FRAME_INLINE int king_terms(const PhaseParams &P, const Position &pos, const PawnFiles &pf, Square sq) {
     int v = (C == WHITE ? *P.white_king : *P.black_king)[sq];
-    if constexpr (P.shelter) {
+    if (P.shelter) {
         const int f = file_number[sq], r = own_rank<C>(sq);
         // 1. Castling, or the lost right to it.
         if (pos.castled[C] != 0)
@@ -100,7 +108,7 @@ template <const PhaseParams &P, int C> int king_terms(const Position &pos, const
 }
 
 // Kings on opposite wings: what the enemy's pawns threaten around side C's king.
-template <const PhaseParams &P, int C> int storm_against(const PawnFiles &pf, int fk) {
+template <int C> FRAME_INLINE int storm_against(const PhaseParams &P, const PawnFiles &pf, int fk) {
     constexpr int E = 1 - C;
     int advance = pf.back[E][fk - 1] + pf.back[E][fk] + pf.back[E][fk + 1];
     int v = P.storm_weight * advance;
@@ -110,7 +118,92 @@ template <const PhaseParams &P, int C> int storm_against(const PawnFiles &pf, in
     return v;
 }
 
-template <const PhaseParams &P> int evaluate_phase(const Position &pos) {
+// ---- Knightmate terms: mobility, the royal piece's room and its neighbourhood, piece pairs.
+constexpr int neighbours[8] = {13, -13, 11, -11, 12, -12, 1, -1};
+constexpr int leaps[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr std::array<int, 24> near_squares = [] {
+    std::array<int, 24> out{};
+    int n = 0;
+    for (int dr = -2; dr <= 2; dr++)
+        for (int df = -2; df <= 2; df++)
+            if (dr != 0 || df != 0) out[n++] = 12 * dr + df;
+    return out;
+}();
+
+inline int reach(const int *board, Square sq, const int *dirs, int n, int side) {
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        int t = sq + dirs[i];
+        while (board[t] == EMPTY) {
+            count++;
+            t += dirs[i];
+        }
+        if (board[t] != FRAME && (board[t] & 1) != side) count++;
+    }
+    return count;
+}
+
+int knightmate_terms(const PhaseParams &P, const Position &pos) {
+    constexpr int diagonal[4] = {11, -11, 13, -13};
+    constexpr int orthogonal[4] = {12, -12, 1, -1};
+    const int *board = pos.board.data();
+    int s = 0;
+    int bishops[2] = {0, 0};
+    for (int i = 1; i <= pos.piece_list_len; i++) {
+        const Square sq = pos.piece_list[i];
+        if (sq == 0) continue;
+        const int code = board[sq];
+        const int side = code & 1;
+        const int sign = side == WHITE ? 1 : -1;
+        int v = 0;
+        switch (code) {
+        case WKNIGHT:
+        case BKNIGHT:
+            for (int d : neighbours) {
+                const int c = board[sq + d];
+                if (c == EMPTY || (c != FRAME && (c & 1) != side)) v++;
+            }
+            v *= P.one_step_mobility;
+            break;
+        case WBISHOP:
+        case BBISHOP:
+            bishops[side]++;
+            v = P.bishop_mobility * reach(board, sq, diagonal, 4, side);
+            break;
+        case WROOK:
+        case BROOK: v = P.rook_mobility * reach(board, sq, orthogonal, 4, side); break;
+        case WQUEEN:
+        case BQUEEN: v = P.queen_mobility * reach(board, sq, neighbours, 8, side); break;
+        default: break;
+        }
+        s += sign * v;
+    }
+    if (bishops[WHITE] >= 2) s += P.bishop_pair;
+    if (bishops[BLACK] >= 2) s -= P.bishop_pair;
+    // The royal piece: its free leaps, its guards, and the enemy's one-step pieces and queens near it.
+    for (int side = 0; side < 2; side++) {
+        const Square r = pos.royal_square[side];
+        const int sign = side == WHITE ? 1 : -1;
+        const int guard = side == WHITE ? WKNIGHT : BKNIGHT;
+        const int enemy_step = side == WHITE ? BKNIGHT : WKNIGHT, enemy_queen = side == WHITE ? BQUEEN : WQUEEN;
+        int free = 0, guards = 0, attackers = 0;
+        for (int d : leaps) {
+            const int c = board[r + d];
+            if (c == EMPTY || (c != FRAME && (c & 1) != side)) free++;
+        }
+        for (int d : neighbours)
+            if (board[r + d] == guard) guards++;
+        // The frame is two squares wide: every square within two of a playing square is an index.
+        for (int d : near_squares) {
+            const int c = board[r + d];
+            if (c == enemy_step || c == enemy_queen) attackers++;
+        }
+        s += sign * (P.royal_leaps * free + P.royal_guards * guards - P.royal_attackers * attackers);
+    }
+    return s;
+}
+
+FRAME_INLINE int evaluate_phase(const Position &pos, const PhaseParams &P) {
     // 1. Per-file pawn statistics, the sentinel files included.
     PawnFiles pf;
     for (int c = 0; c < 2; c++) {
@@ -140,24 +233,24 @@ template <const PhaseParams &P> int evaluate_phase(const Position &pos) {
         if (sq == 0) continue;
         // clang-format off
         switch (pos.board[sq]) {
-        case WPAWN: s += pawn_terms<P, WHITE>(pf, sq); break;
-        case BPAWN: s -= pawn_terms<P, BLACK>(pf, sq); break;
-        case WKNIGHT: s += KNIGHT_VALUE + knight_table[sq]; break;
-        case BKNIGHT: s -= KNIGHT_VALUE + knight_table[sq]; break;
-        case WBISHOP: s += BISHOP_VALUE + bishop_table[sq]; break;
-        case BBISHOP: s -= BISHOP_VALUE + bishop_table[sq]; break;
-        case WROOK: s += rook_terms<P, WHITE>(pf, sq); break;
-        case BROOK: s -= rook_terms<P, BLACK>(pf, sq); break;
-        case WQUEEN: s += queen_terms<P, WHITE>(pos, sq); break;
-        case BQUEEN: s -= queen_terms<P, BLACK>(pos, sq); break;
-        case WKING: s += king_terms<P, WHITE>(pos, pf, sq); break;
-        case BKING: s -= king_terms<P, BLACK>(pos, pf, sq); break;
+        case WPAWN: s += pawn_terms<WHITE>(P, pf, sq); break;
+        case BPAWN: s -= pawn_terms<BLACK>(P, pf, sq); break;
+        case WKNIGHT: s += P.one_step_value + knight_table[sq]; break;
+        case BKNIGHT: s -= P.one_step_value + knight_table[sq]; break;
+        case WBISHOP: s += P.bishop_value + bishop_table[sq]; break;
+        case BBISHOP: s -= P.bishop_value + bishop_table[sq]; break;
+        case WROOK: s += rook_terms<WHITE>(P, pf, sq); break;
+        case BROOK: s -= rook_terms<BLACK>(P, pf, sq); break;
+        case WQUEEN: s += queen_terms<WHITE>(P, pos, sq); break;
+        case BQUEEN: s -= queen_terms<BLACK>(P, pos, sq); break;
+        case WKING: s += king_terms<WHITE>(P, pos, pf, sq); break;
+        case BKING: s -= king_terms<BLACK>(P, pos, pf, sq); break;
         default: break; // FRAME and EMPTY belong to no side
         }
         // clang-format on
     }
 
-    if constexpr (P.board_terms) {
+    if (P.board_terms) {
         // 3. Unmoved centre pawns behind an occupied square shut in the pieces.
         const auto &board = pos.board;
         const auto &moved = pos.moved;
@@ -169,10 +262,12 @@ template <const PhaseParams &P> int evaluate_phase(const Position &pos) {
         // 4. Kings on opposite wings invite pawn storms and open files against each other.
         const int fw = file_number[pos.royal_square[WHITE]], fb = file_number[pos.royal_square[BLACK]];
         if (fw - fb > 2 || fb - fw > 2) {
-            s -= storm_against<P, WHITE>(pf, fw);
-            s += storm_against<P, BLACK>(pf, fb);
+            s -= storm_against<WHITE>(P, pf, fw);
+            s += storm_against<BLACK>(P, pf, fb);
         }
     }
+
+    if (P.knightmate_terms) s += knightmate_terms(P, pos);
 
     // 5. From the side to move's view.
     return pos.side == WHITE ? s : -s;
@@ -181,13 +276,13 @@ template <const PhaseParams &P> int evaluate_phase(const Position &pos) {
 } // namespace
 
 int evaluate_opening(const Position &pos) {
-    return evaluate_phase<opening_params>(pos);
+    return evaluate_phase(pos, opening_params);
 }
 int evaluate_middlegame(const Position &pos) {
-    return evaluate_phase<middlegame_params>(pos);
+    return evaluate_phase(pos, middlegame_params);
 }
 int evaluate_endgame(const Position &pos) {
-    return evaluate_phase<endgame_params>(pos);
+    return evaluate_phase(pos, endgame_params);
 }
 
 int evaluate(const Position &pos) {
@@ -195,4 +290,20 @@ int evaluate(const Position &pos) {
     if (n >= OPENING_MIN_PIECES) return evaluate_opening(pos);
     if (n < MIDDLEGAME_MIN_PIECES) return evaluate_endgame(pos);
     return evaluate_middlegame(pos);
+}
+
+int evaluate_with(const Position &pos, const PhaseParams &params) { return evaluate_phase(pos, params); }
+
+const PhaseParams &strong_phase_params(const Position &pos) {
+    const int n = pos.piece_count;
+    if (n >= OPENING_MIN_PIECES) return strong_opening_params;
+    if (n < MIDDLEGAME_MIN_PIECES) return strong_endgame_params;
+    return strong_middlegame_params;
+}
+
+int evaluate_strong(const Position &pos) {
+    const int n = pos.piece_count;
+    if (n >= OPENING_MIN_PIECES) return evaluate_phase(pos, strong_opening_params);
+    if (n < MIDDLEGAME_MIN_PIECES) return evaluate_phase(pos, strong_endgame_params);
+    return evaluate_phase(pos, strong_middlegame_params);
 }

@@ -21,6 +21,12 @@ constexpr int OPENING_MIN_PIECES = 12;
 constexpr int MIDDLEGAME_MIN_PIECES = 5;
 
 struct PhaseParams {
+    // Material; the specified phases keep the constants above.
+    int pawn_value = PAWN_VALUE;
+    int one_step_value = KNIGHT_VALUE;
+    int bishop_value = BISHOP_VALUE;
+    int rook_value = ROOK_VALUE;
+    int queen_value = QUEEN_VALUE;
     // Pawn structure.
     int backward;           // pawn behind both neighbouring files' pawns
     bool exempt_start_rank; // a backward pawn on its starting rank does not pay `backward`
@@ -50,6 +56,17 @@ struct PhaseParams {
     int storm_weight;   // kings on opposite wings: weight of the enemy pawns' advance
     int open_king_file; // opposite wings: no enemy pawn on the king's file
     int open_side_file; // opposite wings: no enemy pawn on a neighbouring file
+    // Knightmate terms, when `knightmate_terms` is on (the strong profile's records).
+    bool knightmate_terms = false;
+    int bishop_pair = 0;       // both bishops
+    int one_step_mobility = 0; // per neighbouring square a one-step piece may go to
+    int bishop_mobility = 0;   // per square a slider reaches, its capture included
+    int rook_mobility = 0;
+    int queen_mobility = 0;
+    int royal_leaps = 0;       // per leap of the royal piece not blocked by its own pieces
+    int royal_guards = 0;      // per own one-step piece next to the royal piece
+    int royal_attackers = 0;   // per enemy one-step piece or queen within two squares of it
+    int passed_rank = 0;       // a passed pawn, per rank it has advanced beyond its third
 };
 
 constexpr PhaseParams opening_params = {

@@ -31,6 +31,7 @@ bool settled(const SearchState &s) {
 } // namespace
 
 Move think(SearchState &s, SearchLimits &limits) {
+    if (limits.profile == PROFILE_STRONG) return think_strong(s, limits);
     // 1. The clock: an allotment from the time control, or none at all.
     s.start = wall_now();
     s.may_extend_time = 1;

@@ -129,8 +129,12 @@ struct SearchReport {
     virtual void iteration_done(const SearchState &, Move) {}
 };
 
+// ---- The search profiles: the classic search, and the strong one (strong_*.cpp, see.cpp).
+enum : int { PROFILE_CLASSIC = 0, PROFILE_STRONG = 1 };
+
 // ---- The limits of one search.
 struct SearchLimits {
+    int profile = PROFILE_CLASSIC; // which search think() runs
     int depth = MAX_DEPTH; // deepest iteration
     bool timed = false;    // on the clock below; otherwise it runs to the depth
     bool protocol = false; // under the xboard protocol
@@ -139,6 +143,26 @@ struct SearchLimits {
     int move_time = 0;     // a fixed time for this move, never more; 0: the allotment decides
     int clock_cap = 0;     // the most the real clock can pay for this move; 0: no limit
     bool until_settled = false; // stop deepening once a deeper search can show nothing new
+};
+
+// ---- The strong profile's own tables: ordering statistics kept across searches, and one frame
+// per ply of the line being searched.
+constexpr int STRONG_HISTORY_MAX = 16384; // bound of every history entry
+struct StrongFrame {
+    int static_eval;   // the node's static score, side to move's view (-MATE when in check)
+    int piece;         // piece code of the move made from this ply, EMPTY for a pass or none
+    int target;        // its target square (0..63)
+    Move killers[2];   // quiet moves that cut off at this ply
+    int null_off;      // set for a verification search: the node passes no move
+};
+struct StrongTables {
+    int16_t history[2][64][64];                          // by side, from, target (0..63)
+    int16_t continuation[PIECE_CODES][64][PIECE_CODES][64]; // by the earlier move's piece and target
+    Move counter[PIECE_CODES][64];                       // the reply that refuted a piece's move to a square
+    StrongFrame frames[MAX_PLY + 8];                     // by ply
+    int root_side;                                       // side to move at the root
+    int root_count;                                      // history_count at the root
+    int contempt;                                        // draw score against the root side, centipawns
 };
 
 struct SharedSearch;
@@ -179,12 +203,13 @@ struct SearchState {
     SharedSearch *shared = nullptr; // set for the search's duration, null when alone
     int helper = 0;               // 0: the main thread; n > 0: helper n, which stops only on shared->stop
     long nodes_reported = 0;      // a helper's nodes already added to shared->helper_nodes
+    StrongTables strong;          // the strong profile's tables; the classic search leaves them alone
 };
 
 // ---- Driver (driver.cpp).
 // Iterative deepening of s.pos within the limits; the best move of the last accepted iteration
 // (no_move when there is none), with s.verdict set. s.pos is left as found.
-Move think(SearchState &s, SearchLimits &limits);
+Move think(SearchState &s, SearchLimits &limits); // the profile's search (limits.profile)
 void clear_search_tables(SearchState &s); // pv, history and killers, before every search
 int elapsed_time(const SearchState &s);   // centiseconds since the search began
 
@@ -255,6 +280,22 @@ void record_killer(SearchState &s, int at_ply, Move move, int score);
 // Follows the table's moves from s.pos while they are legal, writing them into the root's line
 // from index iteration_depth - n + 1 on; every position walked through is taken back.
 void pv_from_hash(SearchState &s, int n);
+
+// ---- The strong profile.
+// Iterative deepening with aspiration windows, its own time management and repetition rules;
+// the same contract as think(). think() hands over to it when limits.profile is PROFILE_STRONG.
+Move think_strong(SearchState &s, SearchLimits &limits);
+void clear_strong_tables(SearchState &s); // history, counter moves, continuation history
+// Static exchange evaluation (see.cpp): material the side to move wins by m and the best sequence
+// of recaptures on its target square (negative: it loses material); m need not be a capture.
+int see(const Position &pos, const Move &m);
+// The strong profile's time plan (strong_time.cpp): soft is the time a move should take, hard the
+// most it may take. moves_made is the number of moves the engine has made in this game.
+struct StrongTimePlan {
+    int soft;
+    int hard;
+};
+StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool protocol);
 
 // ---- Time checks (timecheck.cpp).
 void check_time(SearchState &s); // sets s.stop when the time is up or input waits

@@ -125,6 +125,7 @@ SearchLimits turn_limits(const Engine &e) {
     limits.protocol = e.session.xboard_mode != 0;
     limits.clock = g.clock;
     limits.time_bank = g.time_bank;
+    limits.profile = e.session.search_profile;
     if (g.depth_limit > 0) limits.depth = g.depth_limit;
     if (g.move_time > 0) {
         // A little below the limit: the interface counts the time the move takes to reach it.

@@ -79,6 +79,7 @@ struct Session {
     bool ponder_hit = false;       // the expected reply came: the ponder search is the engine's own now
     Move ponder_move = no_move;    // the reply pondered on
     SearchLimits ponder_limits;    // the ponder search's limits; a ponder hit sets the depth limit
+    int search_profile = PROFILE_CLASSIC; // -search: the classic or the strong search
 };
 
 // ---- What the search reports to the shell: thinking lines, and whether the interface has sent

@@ -95,6 +95,14 @@ int parse_command_line(Engine &e, int argc, char **argv) {
                 return 1;
             }
             e.threads.count = static_cast<int>(count);
+        } else if (option == "-search" || option == "/search") {
+            constexpr const char *need = "You must specify a search profile: movra -search <classic|strong>\n";
+            if (i + 1 >= argc) return fail(need);
+            lower_in_place(argv[++i]);
+            const std::string_view name = argv[i];
+            if (name == "classic") e.session.search_profile = PROFILE_CLASSIC;
+            else if (name == "strong") e.session.search_profile = PROFILE_STRONG;
+            else return fail(need);
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
         } else if (option == "-ponder") {

@@ -24,6 +24,7 @@ void analyse(Engine &e) {
     s.verdict = 0;
     s.nodes = s.qnodes = 0;
     SearchLimits limits;
+    limits.profile = session.search_profile;
     limits.until_settled = true;
     session.analysed_key = e.game.pos.key;
     session.analysed_count = e.game.pos.history_count;
@@ -76,6 +77,7 @@ void ponder(Engine &e) {
     s.nodes = s.qnodes = 0;
     SearchLimits &limits = session.ponder_limits;
     limits = SearchLimits{};
+    limits.profile = session.search_profile;
     session.pondering = true;
     session.ponder_hit = false;
     session.ponder_move = reply;

@@ -15,6 +15,7 @@ const std::string NEED_HASH_SIZE = "You must specify a hash size: movra -hash <s
 const std::string HASH_NOT_POSITIVE = "Hash table size must be positive!\n";
 const std::string NEED_THREADS = "You must specify a thread count: movra -threads <count>\n";
 const std::string THREADS_RANGE = "Thread count must be between 1 and 64!\n";
+const std::string NEED_PROFILE = "You must specify a search profile: movra -search <classic|strong>\n";
 const std::string NEED_PGN = "You must specify an input file: movra -mbook <PGN input> [<max ply>]\n";
 
 const char *const GAMES_PGN = "[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Kf3 Kf6 1-0\n\n"
@@ -51,6 +52,10 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
         {{"-threads", ""}, THREADS_RANGE},
         {{"-threads", "99999999999999999999999"}, THREADS_RANGE},
         {{"-mbook"}, NEED_PGN},
+        {{"-search"}, NEED_PROFILE},
+        {{"-search", "fast"}, NEED_PROFILE},
+        {{"-search", "strong", "-search"}, NEED_PROFILE},
+        {{"-search", "strongest"}, NEED_PROFILE},
         {{"/MBook"}, NEED_PGN},
         {{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
         // Unknown arguments are reported lower-cased and skipped.
@@ -116,6 +121,26 @@ TEST(CommandLine, ThreadCountStartsAsUsual) {
         EXPECT_EQ(r.err, "") << count;
         EXPECT_EQ(r.out, test::session_start()) << count;
         EXPECT_EQ(r.exit_code, 0) << count;
+    }
+}
+
+// Either profile starts the engine as usual and plays a legal move under the protocol; the case
+// of the name does not matter, and the last -search counts.
+TEST(CommandLine, SearchProfiles) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-search", "strong"}, {"-SEARCH", "Strong"}, {"/search", "classic"}, {"-search", "classic", "-search", "strong"}};
+    for (const auto &args : cases) {
+        const test::RunResult r =
+            test::run_binary(args, "xboard\nprotover 2\nnew\nvariant knightmate\nlevel 0 0:03 0\nnopost\ngo\n");
+        EXPECT_EQ(r.err, "") << joined(args);
+        EXPECT_EQ(r.exit_code, 0) << joined(args);
+        const size_t at = r.out.find("\nmove ");
+        ASSERT_NE(at, std::string::npos) << joined(args) << "\n" << r.out;
+        const std::string move = r.out.substr(at + 6, 4);
+        // Every legal first move of White: a pawn, a one-step piece or the royal piece's leap.
+        const bool pawn = move[0] == move[2] && move[1] == '2' && (move[3] == '3' || move[3] == '4');
+        const bool one_step = (move.substr(0, 2) == "b1" || move.substr(0, 2) == "g1") && move[3] == '2';
+        EXPECT_TRUE(pawn || one_step || move == "e1d3" || move == "e1f3") << joined(args) << " " << move;
     }
 }
 

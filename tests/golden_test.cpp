@@ -18,6 +18,7 @@
 namespace {
 
 constexpr long BENCH_SIGNATURE = 6253645; // total nodes of the fixed-depth bench
+constexpr long STRONG_BENCH_SIGNATURE = 572176; // the same positions under the strong profile
 
 const std::string GOLDEN_DIR = std::string(MOVRA_SOURCE_DIR) + "/tests/data/golden/";
 
@@ -55,6 +56,10 @@ void expect_golden(const std::string &name, const std::string &actual) {
 
 TEST(Golden, BenchSignature) {
     EXPECT_EQ(bench::run_fixed_depth(nullptr), BENCH_SIGNATURE);
+}
+
+TEST(Golden, StrongBenchSignature) {
+    EXPECT_EQ(bench::run_strong_fixed_depth(), STRONG_BENCH_SIGNATURE);
 }
 
 TEST(Golden, SearchTrace) {

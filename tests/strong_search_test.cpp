@@ -1,0 +1,277 @@
+// The strong profile: mates and tactics, the root's verdicts, the position left as found, the
+// exchange evaluation, repetitions when ahead, and the time plan.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/strong.h"
+#include "search_util.h"
+
+using search_test::coord;
+using search_test::SearchTest;
+using search_test::Snapshot;
+
+namespace {
+
+struct StrongTest : SearchTest {
+    Move deepen_strong(int depth) {
+        SearchLimits limits;
+        limits.profile = PROFILE_STRONG;
+        limits.depth = depth;
+        return think(s, limits);
+    }
+    // The move is one of the position's legal moves.
+    bool legal(Move m) {
+        MoveList list;
+        list.count = 0;
+        gen_moves(pos, list);
+        Undo undo;
+        bool found = false;
+        for (int i = 0; i < list.count; i++) {
+            const Move &c = list.moves[i];
+            if (c.from != m.from || c.target != m.target || c.promoted != m.promoted) continue;
+            found = try_move(pos, list, i, undo);
+            take_back(pos, list, i, undo);
+        }
+        return found;
+    }
+    bool mates(Move m) {
+        play_game_move(pos, m);
+        MoveList list;
+        list.count = 0;
+        gen_moves(pos, list);
+        int replies = 0;
+        Undo undo;
+        for (int i = 0; i < list.count; i++) {
+            replies += try_move(pos, list, i, undo) ? 1 : 0;
+            take_back(pos, list, i, undo);
+        }
+        return replies == 0 && in_check(pos);
+    }
+    void play(const char *text) {
+        Move m;
+        ASSERT_TRUE(parse_coord_move(pos, text, &m)) << text;
+        play_game_move(pos, m);
+    }
+};
+
+} // namespace
+
+// Mates in one and two for either side, found at every depth; the mate in one carries its verdict,
+// and the line of the mate in two ends in mate. Knightmate's own nets: the royal piece walled in by
+// its own pawns, and a one-step piece that guards the mating rook like a king would.
+TEST_F(StrongTest, FindsMates) {
+    struct Case {
+        const char *fen;
+        int depth, score, result;
+    } cases[] = {
+        {"k7/2p5/1p6/8/8/8/7R/4K3 w - -", 1, MATE - 2, RESULT_WHITE_MATES},
+        {"k7/2p5/1p6/8/8/8/7R/4K3 w - -", 8, MATE - 2, RESULT_WHITE_MATES},
+        {"4k3/7r/8/8/8/1P6/2P5/K7 b - -", 6, MATE - 2, RESULT_BLACK_MATES},
+        {"k7/1rp5/1p6/8/8/8/7R/4K3 w - -", 4, MATE - 4, 0},
+        {"k7/1rp5/1p6/8/8/8/7R/4K3 w - -", 9, MATE - 4, 0},
+        {"7k/8/5N2/8/8/8/8/K5R1 w - -", 6, MATE - 2, RESULT_WHITE_MATES}, // N on f6 guards g6 and f7
+    };
+    for (const Case &c : cases) {
+        set_up(c.fen);
+        const Snapshot before(pos);
+        const Move best = deepen_strong(c.depth);
+        EXPECT_TRUE(before.unchanged()) << c.fen;
+        EXPECT_EQ(s.root_score, c.score) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(s.verdict, c.result) << c.fen << " depth " << c.depth;
+        ASSERT_TRUE(legal(best)) << c.fen << " " << coord(best);
+        if (c.score == MATE - 2) {
+            EXPECT_TRUE(mates(best)) << c.fen << " " << coord(best);
+        }
+        if (c.score == MATE - 4) {
+            ASSERT_GE(s.pv_length[1], 4) << c.fen;
+            play(coord(s.pv[1][1]).c_str());
+            play(coord(s.pv[1][2]).c_str());
+            EXPECT_TRUE(mates(s.pv[1][3])) << c.fen;
+        }
+    }
+}
+
+TEST_F(StrongTest, NoLegalMoveAndFiftyMoveVerdicts) {
+    struct Case {
+        const char *fen;
+        int fifty, result, score;
+    } cases[] = {
+        {"k7/2p5/1pP5/1P6/8/8/8/4K3 b - -", 0, RESULT_STALEMATE, 0},
+        {"k6R/2p5/1p6/8/8/8/8/4K3 b - -", 0, RESULT_WHITE_MATES, 1 - MATE},
+        {"4k3/8/8/8/8/1P6/2P5/K6r w - -", 0, RESULT_BLACK_MATES, 1 - MATE},
+        {"4k3/r7/8/8/8/8/7R/4K3 w - -", 101, RESULT_FIFTY_MOVES, 0},
+    };
+    for (const Case &c : cases) {
+        set_up(c.fen);
+        pos.fifty = c.fifty;
+        s.root_score = 12345;
+        const Move best = deepen_strong(4);
+        EXPECT_EQ(best.from, 0) << c.fen;
+        EXPECT_EQ(s.verdict, c.result) << c.fen;
+        EXPECT_EQ(s.root_score, c.score) << c.fen;
+    }
+}
+
+// Openings, middlegames, endings and promotions: a legal move, the position as it was, and the
+// same search twice gives the same nodes (nothing of one search leaks into the next).
+TEST_F(StrongTest, LegalMoveAndPositionLeftAsFound) {
+    const char *fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq -",
+        "2r2rk1/pp2qppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/2RQ1RK1 b - -",
+        "8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - -",
+        "1n2k3/P6P/8/8/8/8/p6p/1N2K3 w - -",
+        "4k3/8/8/3PP3/8/8/2r5/4K2R w K -",
+    };
+    for (const char *fen : fens) {
+        long nodes[2];
+        for (long &n : nodes) {
+            set_up(fen);
+            clear_strong_tables(s);
+            const Snapshot before(pos);
+            const Move best = deepen_strong(9);
+            EXPECT_TRUE(before.unchanged()) << fen;
+            EXPECT_TRUE(legal(best)) << fen << " " << coord(best);
+            EXPECT_EQ(s.verdict, 0) << fen;
+            n = s.nodes;
+        }
+        EXPECT_EQ(nodes[0], nodes[1]) << fen;
+    }
+}
+
+// The exchange on the target square, the least valuable attacker first; the one-step piece
+// recaptures like a king, the royal piece like a knight but never into an attack.
+TEST_F(StrongTest, StaticExchange) {
+    struct Case {
+        const char *fen, *move;
+        int value;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e4d5", 100},            // a free pawn
+        {"4k3/8/2p5/3p4/4P3/8/8/4K3 w - -", "e4d5", 0},            // pawn for pawn
+        {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - -", "d2d5", 100 - 900},    // the queen for a pawn
+        {"4k3/8/2p5/3p4/8/3R4/3R4/4K3 w - -", "d3d5", 100 - 500 + 100}, // two rooks against pawns
+        {"4k3/3n4/8/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},          // the one-step piece on d7 does not reach d5
+        {"4k3/8/4n3/3p4/8/8/3R4/4K3 w - -", "d2d5", 100 - 500},    // it guards d5 from e6
+        {"4k3/8/8/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},
+        {"8/8/4k3/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},            // the royal piece on e6 does not guard d5
+        {"8/8/2k5/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},
+        {"8/8/8/3p4/1k6/8/3R4/4K3 w - -", "d2d5", 100 - 500},      // from b4 it leaps to d5
+        {"4k3/8/4n3/8/8/8/3R4/4K3 w - -", "d2d5", -500},            // a quiet move onto a guarded square
+    };
+    for (const Case &c : cases) {
+        set_up(c.fen);
+        Move m;
+        ASSERT_TRUE(parse_coord_move(pos, c.move, &m)) << c.fen << " " << c.move;
+        EXPECT_EQ(see(pos, m), c.value) << c.fen << " " << c.move;
+    }
+}
+
+// White is a rook up and has shuffled: the start position has been on the board twice, and a2a1
+// would let Black's g6h8 bring it a third time. The table holds what an earlier search of this
+// game found for the position after a2a1, when that position was no repetition: a win. The
+// classic search takes that score and walks into the draw; the strong one takes no table score
+// where the game's positions are in reach, sees the draw, and plays on.
+TEST_F(StrongTest, NoRepetitionWhenAhead) {
+    const char *fen = "7k/8/8/8/8/8/8/R3K3 w - -";
+    const char *game[] = {"a1a2", "h8g6", "a2a1", "g6h8", "a1a2", "h8g6"};
+    auto set_up_game = [&] {
+        set_up(fen);
+        for (const char *m : game) play(m);
+        ensure_history_room(pos);
+        // The earlier search's entry for the position after a2a1, Black to move: lost for Black.
+        MoveList list;
+        list.count = 1;
+        ASSERT_TRUE(parse_coord_move(pos, "a2a1", &list.moves[0]));
+        Undo undo;
+        pos.ply = 1;
+        ASSERT_TRUE(try_move(pos, list, 0, undo));
+        store_hash(tt, pos, EXACT, 60, -900, no_move);
+        take_back(pos, list, 0, undo);
+        pos.ply = 0;
+    };
+    for (int depth : {4, 8}) {
+        set_up_game();
+        EXPECT_EQ(coord(deepen(depth)), "a2a1") << "the classic search, depth " << depth;
+        set_up_game();
+        const Move best = deepen_strong(depth);
+        EXPECT_NE(coord(best), "a2a1") << "depth " << depth;
+        EXPECT_TRUE(legal(best));
+        EXPECT_GT(s.root_score, 200) << "depth " << depth;
+    }
+    // The same below the root, off the principal line: the node after a2a1, searched with a null
+    // window on the draw, gives the draw rather than the table's loss for Black.
+    set_up_game();
+    s.strong.root_count = pos.history_count;
+    s.strong.root_side = pos.side;
+    s.strong.contempt = 0;
+    s.iteration_depth = 4;
+    MoveList list;
+    list.count = 1;
+    ASSERT_TRUE(parse_coord_move(pos, "a2a1", &list.moves[0]));
+    Undo undo;
+    pos.ply = 1;
+    ASSERT_TRUE(try_move(pos, list, 0, undo));
+    EXPECT_GE(strong::search(s, -1, 0, 4, true), 0);
+    take_back(pos, list, 0, undo);
+}
+
+// Under 40 moves in 2 minutes, spending each move's soft limit uses most of the period by move
+// 40, and the hard limit never reaches the clock, whatever the moves take in between.
+TEST(StrongTimePlan, SpendsThePeriodEvenlyAndNeverTheWholeClock) {
+    TimeControl tc;
+    tc.moves_to_tc = 40;
+    tc.base_time = 12000;
+    tc.increment = 0;
+    for (const char *mode : {"soft", "hard"}) {
+        long clock = 12000;
+        for (int move = 0; move < 40; move++) {
+            tc.time_left = clock;
+            const StrongTimePlan plan = strong_time_plan(tc, move, true);
+            ASSERT_GT(plan.soft, 0);
+            ASSERT_LE(plan.soft, plan.hard);
+            ASSERT_LT(plan.hard + 40, clock) << mode << " move " << move;
+            clock -= std::string(mode) == "soft" ? plan.soft : plan.hard;
+        }
+        if (std::string(mode) == "soft") {
+            EXPECT_LT(clock, 12000 / 10) << "left at move 40";
+            EXPECT_GT(clock, 0);
+        }
+    }
+    // The next period starts again: the moves made count modulo the period.
+    tc.time_left = 12000;
+    EXPECT_EQ(strong_time_plan(tc, 40, true).soft, strong_time_plan(tc, 0, true).soft);
+    tc.time_left = 3000; // move 39 of the period: two moves left share it
+    EXPECT_NEAR(strong_time_plan(tc, 38, true).soft, (3000 - 50 - 75) / 2, 5);
+}
+
+TEST(StrongTimePlan, IncrementsAndShortClocks) {
+    struct Case {
+        long moves_to_tc, base, left, inc;
+        int moves_made;
+    } cases[] = {
+        {0, 1000, 1000, 10, 0}, {0, 1000, 120, 10, 60}, {0, 1000, 30, 10, 70}, {0, 1000, 1, 10, 80},
+        {0, 30000, 500, 0, 90}, {40, 12000, 60, 0, 39},  {40, 12000, 5, 0, 20},  {0, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        TimeControl tc;
+        tc.moves_to_tc = c.moves_to_tc;
+        tc.base_time = c.base;
+        tc.time_left = c.left;
+        tc.increment = c.inc;
+        const StrongTimePlan plan = strong_time_plan(tc, c.moves_made, true);
+        EXPECT_GE(plan.soft, 1) << c.left;
+        EXPECT_LE(plan.soft, plan.hard) << c.left;
+        // Never the whole clock: the margin stays, a centisecond at the very least.
+        if (c.left > 1) {
+            EXPECT_LT(plan.hard, c.left) << c.left;
+        }
+    }
+    // With an increment most of it is spent on the move it comes with.
+    TimeControl tc;
+    tc.moves_to_tc = 0;
+    tc.time_left = 1000;
+    tc.increment = 10;
+    const StrongTimePlan plan = strong_time_plan(tc, 10, true);
+    EXPECT_GE(plan.soft, (1000 - 50 - 25) / 30 + 5);
+}
