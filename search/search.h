@@ -89,6 +89,20 @@ void write_entry(HashEntry &e, const HashRecord &r);
 inline HashEntry &hash_slot(const TranspositionTable &tt, const Position &pos) {
     return tt.entries[pos.key.low & tt.mask];
 }
+// A mate score is kept as a distance from the node that stores it, so that the same entry
+// read at another ply gives the right distance from the root there.
+inline int score_to_table(int score, int ply) {
+    if (score > MATE_BOUND) return score + ply;
+    if (score < -MATE_BOUND) return score - ply;
+    return score;
+}
+
+inline int score_from_table(int score, int ply) {
+    if (score > MATE_BOUND) return score - ply;
+    if (score < -MATE_BOUND) return score + ply;
+    return score;
+}
+
 // Starts loading the position's slot, so the child's probe finds it in the cache.
 inline void prefetch_slot(const TranspositionTable &tt, const Position &pos) {
     __builtin_prefetch(&hash_slot(tt, pos));

@@ -22,16 +22,6 @@ constexpr int KILLER_SCORE = 1 << 27;
 constexpr int COUNTER_SCORE = (1 << 27) - 1;
 constexpr int BAD_CAPTURE = -(1 << 28);
 
-inline int score_to_table(int score, int ply) {
-    if (score > MATE_BOUND) return score + ply;
-    if (score < -MATE_BOUND) return score - ply;
-    return score;
-}
-inline int score_from_table(int score, int ply) {
-    if (score > MATE_BOUND) return score - ply;
-    if (score < -MATE_BOUND) return score + ply;
-    return score;
-}
 
 // Always replaces another position's entry; keeps a deeper one of the same position unless the
 // new one is exact.

@@ -15,19 +15,6 @@ constexpr int32_t DEFAULT_HASH_SIZE = 8;
 // refused as unobtainable before the allocator is asked.
 constexpr uint64_t MAX_TABLE_BYTES = uint64_t{1} << 48;
 
-// A mate score is kept as a distance from the node that stores it, so that the same entry
-// read at another ply gives the right distance from the root there.
-inline int score_to_table(int score, int ply) {
-    if (score > MATE_BOUND) return score + ply;
-    if (score < -MATE_BOUND) return score - ply;
-    return score;
-}
-
-inline int score_from_table(int score, int ply) {
-    if (score > MATE_BOUND) return score - ply;
-    if (score < -MATE_BOUND) return score + ply;
-    return score;
-}
 
 constexpr auto RELAXED = std::memory_order_relaxed;
 
