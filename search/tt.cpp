@@ -25,7 +25,10 @@ inline uint64_t data_word(int score, int depth, int bound) {
            uint64_t{static_cast<uint8_t>(bound)} << 40;
 }
 
-inline uint64_t move_word(const Move &m) {
+// The move without its captured_index, which only making it writes: a move stored before it
+// was made (or a copy of one) would otherwise carry an undefined byte into the check word.
+inline uint64_t move_word(Move m) {
+    m.captured_index = 0;
     uint64_t w = 0;
     std::memcpy(&w, &m, sizeof m);
     return w;
