@@ -41,6 +41,15 @@ void store(TranspositionTable &tt, const Position &pos, int bound, int depth, in
     write_entry(e, r);
 }
 
+// Moves the best-scored of the moves from n on to place n, with its score.
+void bring_best_forward(MoveList &list, int *scores, int n) {
+    int bi = n;
+    for (int j = n + 1; j < list.count; j++)
+        if (scores[j] > scores[bi]) bi = j;
+    std::swap(scores[n], scores[bi]);
+    std::swap(list.moves[n], list.moves[bi]);
+}
+
 struct Reductions {
     int table[64][64];
     Reductions() {
@@ -177,11 +186,7 @@ int qsearch(SearchState &s, int alpha, int beta) {
     int legal = 0;
     Undo undo;
     for (int n = 0; n < list.count; n++) {
-        int bi = n;
-        for (int j = n + 1; j < list.count; j++)
-            if (scores[j] > scores[bi]) bi = j;
-        std::swap(scores[n], scores[bi]);
-        std::swap(list.moves[n], list.moves[bi]);
+        bring_best_forward(list, scores, n);
         const Move m = list.moves[n];
         if (!checked) {
             // Delta: even the captured piece and a margin do not reach alpha.
@@ -331,11 +336,7 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
     Undo undo;
     const bool any_pieces = has_pieces(pos, pos.side);
     for (int n = 0; n < list.count; n++) {
-        int bi = n;
-        for (int j = n + 1; j < list.count; j++)
-            if (scores[j] > scores[bi]) bi = j;
-        std::swap(scores[n], scores[bi]);
-        std::swap(list.moves[n], list.moves[bi]);
+        bring_best_forward(list, scores, n);
         const Move m = list.moves[n];
         const bool quiet = m.captured == EMPTY && !m.promoted;
         const int piece = pos.board[m.from];

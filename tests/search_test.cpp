@@ -9,6 +9,7 @@
 #include "search_util.h"
 
 using search_test::coord;
+using search_test::mates;
 using search_test::SearchTest;
 using search_test::Snapshot;
 
@@ -20,20 +21,6 @@ constexpr const char *MATE_IN_ONE_WHITE = "k7/2p5/1p6/8/8/8/7R/4K3 w - -";
 constexpr const char *MATE_IN_ONE_BLACK = "4k3/7r/8/8/8/1P6/2P5/K7 b - -";
 constexpr const char *MATE_IN_TWO_WHITE = "k7/1rp5/1p6/8/8/8/7R/4K3 w - -"; // the b7 rook blocks once
 
-// The move, played on the board, leaves the side to move checkmated.
-bool mates(Position &pos, Move m) {
-    play_game_move(pos, m);
-    MoveList list;
-    list.count = 0;
-    gen_moves(pos, list);
-    int replies = 0;
-    Undo undo;
-    for (int i = 0; i < list.count; i++) {
-        replies += try_move(pos, list, i, undo) ? 1 : 0;
-        take_back(pos, list, i, undo);
-    }
-    return replies == 0 && in_check(pos);
-}
 
 } // namespace
 

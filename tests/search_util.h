@@ -71,6 +71,21 @@ struct Snapshot {
     }
 };
 
+// The move, played on the board, leaves the side to move checkmated.
+inline bool mates(Position &pos, Move m) {
+    play_game_move(pos, m);
+    MoveList list;
+    list.count = 0;
+    gen_moves(pos, list);
+    int replies = 0;
+    Undo undo;
+    for (int i = 0; i < list.count; i++) {
+        replies += try_move(pos, list, i, undo) ? 1 : 0;
+        take_back(pos, list, i, undo);
+    }
+    return replies == 0 && in_check(pos);
+}
+
 inline std::string coord(Move m) {
     char text[8];
     move_to_coord(text, m);

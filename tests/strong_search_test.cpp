@@ -35,19 +35,7 @@ struct StrongTest : SearchTest {
         }
         return found;
     }
-    bool mates(Move m) {
-        play_game_move(pos, m);
-        MoveList list;
-        list.count = 0;
-        gen_moves(pos, list);
-        int replies = 0;
-        Undo undo;
-        for (int i = 0; i < list.count; i++) {
-            replies += try_move(pos, list, i, undo) ? 1 : 0;
-            take_back(pos, list, i, undo);
-        }
-        return replies == 0 && in_check(pos);
-    }
+    bool mates(Move m) { return search_test::mates(pos, m); }
     void play(const char *text) {
         Move m;
         ASSERT_TRUE(parse_coord_move(pos, text, &m)) << text;
