@@ -119,21 +119,21 @@ std::string compare_with_oracle(Position &pos, const OracleLine &line) {
     return "";
 }
 
-// The file is checked in a few parts, so that ctest can run them side by side.
-constexpr int PARTS = 6;
+// The file is checked in a few slices, so that ctest can run them side by side.
+constexpr int SLICES = 6;
 
 class PerftOracle : public ::testing::TestWithParam<int> {
 protected:
     Position pos; // the position of the line being compared, each line from the start
 };
 
-// Stops at the first position of its part that differs, naming that position and its moves.
+// Stops at the first position of its slice that differs, naming that position and its moves.
 TEST_P(PerftOracle, LegalMovesAndRawCountsAgreeWithFairyStockfish) {
     std::string error;
     std::vector<OracleLine> lines = read_oracle(error);
     ASSERT_EQ(error, "");
     ASSERT_GE(lines.size(), 250u) << "the oracle file looks truncated";
-    size_t first = lines.size() * GetParam() / PARTS, last = lines.size() * (GetParam() + 1) / PARTS;
+    size_t first = lines.size() * GetParam() / SLICES, last = lines.size() * (GetParam() + 1) / SLICES;
     for (size_t i = first; i < last; i++) {
         std::string difference = compare_with_oracle(pos, lines[i]);
         if (!difference.empty())
@@ -142,6 +142,6 @@ TEST_P(PerftOracle, LegalMovesAndRawCountsAgreeWithFairyStockfish) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, PerftOracle, ::testing::Range(0, PARTS));
+INSTANTIATE_TEST_SUITE_P(Slice, PerftOracle, ::testing::Range(0, SLICES));
 
 } // namespace
