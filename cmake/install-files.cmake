@@ -19,6 +19,8 @@ else()
   set(MOVRA_ENGINE_COMMAND "${MOVRA_ENGINE_PATH}")
   set(MOVRA_MAN_BOOK_NOTE "No book was installed with this engine.")
 endif()
+# The plugin's first line is xboard's own format header, byte for byte as in Debian's fairymax.eng:
+# xboard 4.9.1 skips a plugin file whose first line reads otherwise (tried: it then lists no engine).
 configure_file("${MOVRA_PACKAGING_DIR}/movra.eng.in" "${MOVRA_GENERATED_DIR}/movra.eng" @ONLY)
 # The install copies the file with its time, and xboard takes a plugin file newer than a user's
 # saved settings for a new engine: so the time is that of this install.
