@@ -58,6 +58,7 @@ template <int C> FRAME_INLINE int pawn_terms(const PhaseParams &P, const PawnFil
         v += P.passed_multiple * table[sq];
         if (!isolated) v += P.passed_bonus;
         if (P.knightmate_terms && r > 3) v += P.passed_rank * (r - 3);
+        if (P.tables) v += P.tables->passed[C][sq];
     }
     return v;
 }
@@ -248,6 +249,10 @@ FRAME_INLINE int evaluate_phase(const Position &pos, const PhaseParams &P) {
         default: break; // FRAME and EMPTY belong to no side
         }
         // clang-format on
+        if (P.tables) {
+            const int code = pos.board[sq];
+            s += (code & 1) == WHITE ? P.tables->piece[code][sq] : -P.tables->piece[code][sq];
+        }
     }
 
     if (P.board_terms) {

@@ -20,6 +20,27 @@ constexpr int ROOK_HALF_OPEN_FILE = 5; // enemy pawns on it
 constexpr int OPENING_MIN_PIECES = 12;
 constexpr int MIDDLEGAME_MIN_PIECES = 5;
 
+// A record's own piece-square values, added to the frame's: by piece code and square, each
+// side's from its own view, and the same for a passed pawn. The specified records have none.
+struct PieceTables {
+    std::array<BoardTable, PIECE_CODES> piece;
+    std::array<BoardTable, 2> passed; // by colour
+};
+
+// Tables for both colours from grids written from White's side (rank 8 first): the pawn, the
+// one-step piece, bishop, rook, queen and royal piece, and the passed pawn.
+constexpr PieceTables piece_tables(const std::array<Grid, 6> &grids, const Grid &passed) {
+    constexpr int white_codes[6] = {WPAWN, WKNIGHT, WBISHOP, WROOK, WQUEEN, WKING};
+    PieceTables t{};
+    for (int i = 0; i < 6; i++) {
+        t.piece[white_codes[i]] = board_table(grids[i]);
+        t.piece[white_codes[i] + 1] = board_table(mirror_ranks(grids[i]));
+    }
+    t.passed[WHITE] = board_table(passed);
+    t.passed[BLACK] = board_table(mirror_ranks(passed));
+    return t;
+}
+
 struct PhaseParams {
     // Material; the specified phases keep the constants above.
     int pawn_value = PAWN_VALUE;
@@ -67,6 +88,7 @@ struct PhaseParams {
     int royal_guards = 0;      // per own one-step piece next to the royal piece
     int royal_attackers = 0;   // per enemy one-step piece or queen within two squares of it
     int passed_rank = 0;       // a passed pawn, per rank it has advanced beyond its third
+    const PieceTables *tables = nullptr; // added piece-square values; none in the specified records
 };
 
 constexpr PhaseParams opening_params = {
