@@ -122,15 +122,6 @@ template <int C> FRAME_INLINE int storm_against(const PhaseParams &P, const Pawn
 // ---- Knightmate terms: mobility, the royal piece's room and its neighbourhood, piece pairs.
 constexpr int neighbours[8] = {13, -13, 11, -11, 12, -12, 1, -1};
 constexpr int leaps[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-constexpr std::array<int, 24> near_squares = [] {
-    std::array<int, 24> out{};
-    int n = 0;
-    for (int dr = -2; dr <= 2; dr++)
-        for (int df = -2; df <= 2; df++)
-            if (dr != 0 || df != 0) out[n++] = 12 * dr + df;
-    return out;
-}();
-
 inline int reach(const int *board, Square sq, const int *dirs, int n, int side) {
     int count = 0;
     for (int i = 0; i < n; i++) {
@@ -144,12 +135,18 @@ inline int reach(const int *board, Square sq, const int *dirs, int n, int side) 
     return count;
 }
 
+inline int distance(Square a, Square b) {
+    return std::max(std::abs(file_number[a] - file_number[b]), std::abs(rank_number[a] - rank_number[b]));
+}
+
 int knightmate_terms(const PhaseParams &P, const Position &pos) {
     constexpr int diagonal[4] = {11, -11, 13, -13};
     constexpr int orthogonal[4] = {12, -12, 1, -1};
     const int *board = pos.board.data();
+    const Square royal[2] = {pos.royal_square[BLACK], pos.royal_square[WHITE]}; // by colour
     int s = 0;
     int bishops[2] = {0, 0};
+    int guards[2] = {0, 0}, attackers[2] = {0, 0}; // by the royal piece's colour
     for (int i = 1; i <= pos.piece_list_len; i++) {
         const Square sq = pos.piece_list[i];
         if (sq == 0) continue;
@@ -165,6 +162,9 @@ int knightmate_terms(const PhaseParams &P, const Position &pos) {
                 if (c == EMPTY || (c != FRAME && (c & 1) != side)) v++;
             }
             v *= P.one_step_mobility;
+            // Beside its own royal piece it guards; within two squares of the enemy's it attacks.
+            if (distance(sq, royal[side]) == 1) guards[side]++;
+            if (distance(sq, royal[1 - side]) <= 2) attackers[1 - side]++;
             break;
         case WBISHOP:
         case BBISHOP:
@@ -174,7 +174,10 @@ int knightmate_terms(const PhaseParams &P, const Position &pos) {
         case WROOK:
         case BROOK: v = P.rook_mobility * reach(board, sq, orthogonal, 4, side); break;
         case WQUEEN:
-        case BQUEEN: v = P.queen_mobility * reach(board, sq, neighbours, 8, side); break;
+        case BQUEEN:
+            v = P.queen_mobility * reach(board, sq, neighbours, 8, side);
+            if (distance(sq, royal[1 - side]) <= 2) attackers[1 - side]++;
+            break;
         default: break;
         }
         s += sign * v;
@@ -183,23 +186,14 @@ int knightmate_terms(const PhaseParams &P, const Position &pos) {
     if (bishops[BLACK] >= 2) s -= P.bishop_pair;
     // The royal piece: its free leaps, its guards, and the enemy's one-step pieces and queens near it.
     for (int side = 0; side < 2; side++) {
-        const Square r = pos.royal_square[side];
+        const Square r = royal[side];
         const int sign = side == WHITE ? 1 : -1;
-        const int guard = side == WHITE ? WKNIGHT : BKNIGHT;
-        const int enemy_step = side == WHITE ? BKNIGHT : WKNIGHT, enemy_queen = side == WHITE ? BQUEEN : WQUEEN;
-        int free = 0, guards = 0, attackers = 0;
+        int free = 0;
         for (int d : leaps) {
             const int c = board[r + d];
             if (c == EMPTY || (c != FRAME && (c & 1) != side)) free++;
         }
-        for (int d : neighbours)
-            if (board[r + d] == guard) guards++;
-        // The frame is two squares wide: every square within two of a playing square is an index.
-        for (int d : near_squares) {
-            const int c = board[r + d];
-            if (c == enemy_step || c == enemy_queen) attackers++;
-        }
-        s += sign * (P.royal_leaps * free + P.royal_guards * guards - P.royal_attackers * attackers);
+        s += sign * (P.royal_leaps * free + P.royal_guards * guards[side] - P.royal_attackers * attackers[side]);
     }
     return s;
 }
