@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/params.h"
+#include "eval/blend.h"
 
 // A position as the evaluation needs it.
 struct Sample {
     uint8_t board[64]; // by square a1..h8
     uint64_t moved;    // square moved from or to
-    uint8_t side, castled_white, castled_black, piece_count;
+    uint8_t side, castled_white, castled_black;
+    int8_t piece_count; // below 0 after captures of promoted pieces
     float result; // 1 White won, 0.5 draw, 0 Black won
 };
 
@@ -21,45 +22,38 @@ void unpack(const Sample &s, Position &pos);
 // to `held`. Returns the number of games read.
 int read_games(const char *path, int max_games, std::vector<Sample> &fit, std::vector<Sample> &held);
 
-// ---- The weights. Per phase: the scalar fields below, then one table of 64 squares (a1..h8,
-// White's view) for each of the pawn, one-step piece, bishop, rook, queen and royal piece, and
-// one for passed pawns, added to the frame's own tables.
-struct Field {
-    const char *name;
-    int PhaseParams::*field;
-};
-extern const Field fields[];
-extern const int field_count;
+// ---- The weights: per anchor (eval/blend.h), the blended scalar fields, then one table of 64
+// squares (a1..h8, White's view) for each of the pawn, one-step piece, bishop, rook, queen and
+// royal piece, and one for passed pawns, added to the frame's own tables. A position with n
+// pieces is scored with the blend of the anchors around n.
 constexpr int TABLES = 7;
 constexpr int TABLE_PASSED = 6;
-int weights_per_phase();
-int phase_index(int piece_count); // 0 opening, 1 middlegame, 2 endgame
+constexpr int PER_ANCHOR = BLENDED_FIELDS + TABLES * 64;
 
 struct Weights {
-    std::vector<double> w; // 3 phases of weights_per_phase() each
+    std::vector<double> w; // ANCHORS x PER_ANCHOR
 };
 
-// A sample's score for White: a constant and the weights' coefficients.
+// The fit's start: the classic weights (the opening's at 14 pieces, the middlegame's at 4, the
+// endgame's at 0) with the Knightmate terms on at 0. The same games always give the same records.
+Anchors start_anchors();
+Weights weights_of(const Anchors &a);
+Anchors anchors_of(const Weights &w); // rounded
+
+// A sample's score for White: a constant and coefficients of the weights of its count's record.
 struct Linear {
-    std::vector<float> base;         // per sample
-    std::vector<uint32_t> start;     // per sample, into index/coef; one past the end at the back
-    std::vector<uint32_t> index;     // weight number
+    std::vector<float> base;     // per sample
+    std::vector<uint8_t> count;  // per sample: its record, 0..BLEND_COUNTS-1
+    std::vector<uint32_t> start; // per sample, into index/coef; one past the end at the back
+    std::vector<uint16_t> index; // weight number within a record, 0..PER_ANCHOR-1
     std::vector<float> coef;
     std::vector<float> result;
 };
 
-// The fit's start: the classic records, the Knightmate terms on at 0 and no tables. The same
-// games therefore always give the same strong records.
-void start_records(PhaseParams out[3]);
-// The start with every fitted weight at 0: what stays fixed.
-void fixed_records(PhaseParams out[3]);
-// The weights of records (their passed-pawn multiple moved into the passed-pawn table, so that
-// every term is linear).
-Weights weights_of_records(const PhaseParams records[3], const PieceTables *tables[3]);
 Linear linearise(const std::vector<Sample> &samples, int threads);
-// The number of samples whose linear score differs from the frame's with these records.
-long check_linear(const std::vector<Sample> &samples, const Linear &lin, const Weights &w,
-                  const PhaseParams records[3], int threads);
+// The number of samples whose linear score differs from the frame's with the records that the
+// rounded anchors blend to.
+long check_linear(const std::vector<Sample> &samples, const Linear &lin, const Anchors &a, int threads);
 
 double error(const Linear &lin, const Weights &w, double k, int threads);
 double fit_scale(const Linear &lin, const Weights &w, int threads);

@@ -1,8 +1,8 @@
 // The tuner's model and fit. The frame is linear in every weight the tuner fits: a sample's score
-// is a constant (material and the frame's own tables) plus each weight times its coefficient.
-// The coefficients of the scalar fields come from the frame itself, run with one field at 1; the
-// table coefficients are the pieces on their squares. check_linear proves the model equal to the
-// frame sample by sample.
+// is a constant (material and the frame's own tables) plus each weight of its record times a
+// coefficient. The coefficients of the scalar fields come from the frame itself, run with one
+// field at 1; the table coefficients are the pieces on their squares. check_linear proves the
+// model equal to the frame sample by sample.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -11,29 +11,11 @@
 #include "bench/tune.h"
 #include "eval/eval.h"
 
-#define F(f) {#f, &PhaseParams::f}
-const Field fields[] = {
-    F(backward),        F(isolated),          F(open_backward),   F(open_isolated),    F(doubled),
-    F(passed_bonus),    F(seventh_rank),      F(queen_development), F(castled_bonus),  F(uncastled),
-    F(uncastled_open),  F(file_shield),       F(side_shield),     F(missing_shield),   F(blocked),
-    F(storm_weight),    F(open_king_file),    F(open_side_file),  F(bishop_pair),      F(one_step_mobility),
-    F(bishop_mobility), F(rook_mobility),     F(queen_mobility),  F(royal_leaps),      F(royal_guards),
-    F(royal_attackers), F(passed_rank),
-};
-#undef F
-const int field_count = sizeof(fields) / sizeof(fields[0]);
-
-int weights_per_phase() { return field_count + TABLES * 64; }
-
-int phase_index(int piece_count) {
-    if (piece_count >= OPENING_MIN_PIECES) return 0;
-    if (piece_count < MIDDLEGAME_MIN_PIECES) return 2;
-    return 1;
-}
-
 namespace {
 
 constexpr int white_codes[6] = {WPAWN, WKNIGHT, WBISHOP, WROOK, WQUEEN, WKING};
+constexpr int BLOCKS = 64; // fixed: the sums are the same whatever the number of threads
+constexpr int START_PIECES[ANCHORS] = {14, 4, 0};
 
 int table_of(int code) {
     for (int t = 0; t < 6; t++)
@@ -41,98 +23,145 @@ int table_of(int code) {
     return -1;
 }
 
-int table_weight(int table, int sq64) { return field_count + table * 64 + sq64; }
+int table_weight(int table, int sq64) { return BLENDED_FIELDS + table * 64 + sq64; }
+Square square_of(int sq64) { return make_square(sq64 % 8, sq64 / 8); }
+int cell_of(int sq64) { return (7 - sq64 / 8) * 8 + sq64 % 8; } // a Grid's index
 
-// Runs body(block) for blocks 0..blocks-1 on the threads.
-template <class Body> void parallel_blocks(int blocks, int threads, Body body) {
+// Runs body(block) for blocks 0..BLOCKS-1 on the threads.
+template <class Body> void parallel_blocks(int threads, Body body) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; t++)
         pool.emplace_back([&, t] {
-            for (int b = t; b < blocks; b += threads) body(b);
+            for (int b = t; b < BLOCKS; b += threads) body(b);
         });
     for (auto &th : pool) th.join();
 }
 
-constexpr int BLOCKS = 64; // fixed: the sums are the same whatever the number of threads
-
 double sigmoid(double score, double k) { return 1.0 / (1.0 + std::pow(10.0, -k * score / 400.0)); }
 
-double score_of(const Linear &lin, const Weights &w, size_t i) {
+// A record's weights, read back from its fields and tables.
+void read_record(const PhaseParams &p, double *out) {
+    for (int f = 0; f < BLENDED_FIELDS; f++) out[f] = p.*(blended_fields[f]);
+    for (int sq = 0; sq < 64; sq++) {
+        for (int t = 0; t < 6; t++) out[table_weight(t, sq)] = p.tables ? p.tables->piece[white_codes[t]][square_of(sq)] : 0;
+        out[table_weight(TABLE_PASSED, sq)] = p.tables ? p.tables->passed[WHITE][square_of(sq)] : 0;
+    }
+}
+
+// Each count's weights, blended from the anchors' as the engine blends them but unrounded.
+std::vector<double> count_weights(const Weights &w, const Anchors &shape) {
+    std::vector<double> out(BLEND_COUNTS * PER_ANCHOR);
+    for (int n = 0; n < BLEND_COUNTS; n++) {
+        const int k = anchor_above(shape, n);
+        const double l = double(n - shape[k + 1].pieces) / (shape[k].pieces - shape[k + 1].pieces);
+        for (int j = 0; j < PER_ANCHOR; j++)
+            out[n * PER_ANCHOR + j] = l * w.w[k * PER_ANCHOR + j] + (1 - l) * w.w[(k + 1) * PER_ANCHOR + j];
+    }
+    return out;
+}
+
+double score_of(const Linear &lin, const double *count_w, size_t i) {
+    const double *w = count_w + lin.count[i] * PER_ANCHOR;
     double v = lin.base[i];
-    for (uint32_t j = lin.start[i]; j < lin.start[i + 1]; j++) v += w.w[lin.index[j]] * lin.coef[j];
+    for (uint32_t j = lin.start[i]; j < lin.start[i + 1]; j++) v += w[lin.index[j]] * lin.coef[j];
     return v;
+}
+
+// The records with every fitted weight at 0: what stays fixed.
+std::array<PhaseParams, BLEND_COUNTS> fixed_records() {
+    Anchors zero = start_anchors();
+    for (Anchor &a : zero) {
+        for (const auto f : blended_fields) a.params.*f = 0;
+        a.tables = PieceTables{};
+    }
+    const auto tables = std::make_unique<std::array<PieceTables, BLEND_COUNTS>>(blend_tables(zero));
+    auto records = blend_records(zero, *tables);
+    for (PhaseParams &p : records) p.tables = nullptr;
+    return records;
 }
 
 } // namespace
 
-void start_records(PhaseParams out[3]) {
-    out[0] = opening_params;
-    out[1] = middlegame_params;
-    out[2] = endgame_params;
-    for (int ph = 0; ph < 3; ph++) out[ph].knightmate_terms = true;
-}
-
-void fixed_records(PhaseParams out[3]) {
-    start_records(out);
-    for (int ph = 0; ph < 3; ph++) {
-        for (int f = 0; f < field_count; f++) out[ph].*(fields[f].field) = 0;
-        out[ph].passed_multiple = 0;
-        out[ph].tables = nullptr;
-        out[ph].knightmate_terms = true;
+Anchors start_anchors() {
+    const PhaseParams classic[ANCHORS] = {opening_params, middlegame_params, endgame_params};
+    const Grid *kings[ANCHORS] = {&grids::white_king, &grids::white_king, &grids::king_endgame};
+    Anchors a{};
+    for (int k = 0; k < ANCHORS; k++) {
+        PhaseParams p = classic[k];
+        // The passed pawns' share of the pawn table and the king's table move into the added tables.
+        std::array<Grid, 6> grids{};
+        grids[5] = *kings[k];
+        Grid passed{};
+        for (int i = 0; i < 64; i++) passed[i] = p.passed_multiple * grids::white_pawn[i];
+        p.passed_multiple = 0;
+        p.white_king = p.black_king = &no_table;
+        p.shelter = p.board_terms = p.knightmate_terms = true;
+        p.tables = nullptr;
+        a[k] = Anchor{START_PIECES[k], p, piece_tables(grids, passed)};
     }
+    return a;
 }
 
-Weights weights_of_records(const PhaseParams records[3], const PieceTables *tables[3]) {
-    const int per = weights_per_phase();
+Weights weights_of(const Anchors &a) {
     Weights w;
-    w.w.assign(3 * per, 0.0);
-    for (int ph = 0; ph < 3; ph++) {
-        double *p = &w.w[ph * per];
-        for (int f = 0; f < field_count; f++) p[f] = records[ph].*(fields[f].field);
-        for (int sq = 0; sq < 64; sq++) {
-            const Square s = make_square(sq % 8, sq / 8);
-            if (tables[ph])
-                for (int t = 0; t < 6; t++) p[table_weight(t, sq)] = tables[ph]->piece[white_codes[t]][s];
-            const int rank = sq / 8;
-            if (rank >= 1 && rank <= 6)
-                p[table_weight(TABLE_PASSED, sq)] = (tables[ph] ? tables[ph]->passed[WHITE][s] : 0) +
-                                                    records[ph].passed_multiple * white_pawn_table[s];
-        }
+    w.w.assign(ANCHORS * PER_ANCHOR, 0.0);
+    for (int k = 0; k < ANCHORS; k++) {
+        PhaseParams p = a[k].params;
+        p.tables = &a[k].tables;
+        read_record(p, &w.w[k * PER_ANCHOR]);
     }
     return w;
 }
 
+Anchors anchors_of(const Weights &w) {
+    Anchors a = start_anchors();
+    for (int k = 0; k < ANCHORS; k++) {
+        const double *p = &w.w[k * PER_ANCHOR];
+        for (int f = 0; f < BLENDED_FIELDS; f++) a[k].params.*(blended_fields[f]) = static_cast<int>(std::lround(p[f]));
+        std::array<Grid, 6> grids{};
+        Grid passed{};
+        for (int sq = 0; sq < 64; sq++) {
+            for (int t = 0; t < 6; t++) grids[t][cell_of(sq)] = static_cast<int>(std::lround(p[table_weight(t, sq)]));
+            passed[cell_of(sq)] = static_cast<int>(std::lround(p[table_weight(TABLE_PASSED, sq)]));
+        }
+        a[k].tables = piece_tables(grids, passed);
+    }
+    return a;
+}
+
 Linear linearise(const std::vector<Sample> &samples, int threads) {
     const size_t n = samples.size();
-    const int per = weights_per_phase();
-    PhaseParams fixed[3];
-    fixed_records(fixed);
+    const auto fixed = fixed_records();
     struct Part {
         std::vector<float> base, coef;
-        std::vector<uint32_t> count, index;
+        std::vector<uint8_t> count;
+        std::vector<uint32_t> length;
+        std::vector<uint16_t> index;
     };
     std::vector<Part> parts(BLOCKS);
-    parallel_blocks(BLOCKS, threads, [&](int b) {
+    parallel_blocks(threads, [&](int b) {
         Part &part = parts[b];
         auto pos = std::make_unique<Position>();
         init_game(*pos);
-        PhaseParams one[3] = {fixed[0], fixed[1], fixed[2]};
+        auto one = fixed;
         for (size_t i = n * b / BLOCKS; i < n * (b + 1) / BLOCKS; i++) {
             const Sample &s = samples[i];
             unpack(s, *pos);
-            const int ph = phase_index(s.piece_count);
+            const int count = std::clamp<int>(s.piece_count, 0, BLEND_COUNTS - 1);
+            PhaseParams &rec = one[count];
             const int sign = s.side == WHITE ? 1 : -1;
-            const int base = sign * evaluate_with(*pos, one[ph]);
+            const int base = sign * evaluate_with(*pos, rec);
             part.base.push_back(static_cast<float>(base));
+            part.count.push_back(static_cast<uint8_t>(count));
             const size_t before = part.index.size();
             auto add = [&](int weight, int c) {
-                part.index.push_back(static_cast<uint32_t>(ph * per + weight));
+                part.index.push_back(static_cast<uint16_t>(weight));
                 part.coef.push_back(static_cast<float>(c));
             };
-            for (int f = 0; f < field_count; f++) {
-                one[ph].*(fields[f].field) = 1;
-                const int c = sign * evaluate_with(*pos, one[ph]) - base;
-                one[ph].*(fields[f].field) = 0;
+            for (int f = 0; f < BLENDED_FIELDS; f++) {
+                rec.*(blended_fields[f]) = 1;
+                const int c = sign * evaluate_with(*pos, rec) - base;
+                rec.*(blended_fields[f]) = 0;
                 if (c != 0) add(f, c);
             }
             // Pawns per file, by colour and rank (0..7 from White's side), for the passed pawns.
@@ -160,33 +189,37 @@ Linear linearise(const std::vector<Sample> &samples, int threads) {
                                           : lowest[WHITE][f] > 7 && lowest[WHITE][f - 1] >= r && lowest[WHITE][f + 1] >= r;
                 if (passed) add(table_weight(TABLE_PASSED, white ? sq : mirrored), white ? 1 : -1);
             }
-            part.count.push_back(static_cast<uint32_t>(part.index.size() - before));
+            part.length.push_back(static_cast<uint32_t>(part.index.size() - before));
         }
     });
     Linear lin;
     lin.start.push_back(0);
     for (const Part &p : parts) {
         lin.base.insert(lin.base.end(), p.base.begin(), p.base.end());
+        lin.count.insert(lin.count.end(), p.count.begin(), p.count.end());
         lin.index.insert(lin.index.end(), p.index.begin(), p.index.end());
         lin.coef.insert(lin.coef.end(), p.coef.begin(), p.coef.end());
-        for (uint32_t c : p.count) lin.start.push_back(lin.start.back() + c);
+        for (uint32_t c : p.length) lin.start.push_back(lin.start.back() + c);
     }
     for (const Sample &s : samples) lin.result.push_back(s.result);
     return lin;
 }
 
-long check_linear(const std::vector<Sample> &samples, const Linear &lin, const Weights &w,
-                  const PhaseParams records[3], int threads) {
+long check_linear(const std::vector<Sample> &samples, const Linear &lin, const Anchors &a, int threads) {
+    const auto tables = std::make_unique<std::array<PieceTables, BLEND_COUNTS>>(blend_tables(a));
+    const auto records = blend_records(a, *tables);
+    std::vector<double> count_w(BLEND_COUNTS * PER_ANCHOR);
+    for (int n = 0; n < BLEND_COUNTS; n++) read_record(records[n], &count_w[n * PER_ANCHOR]);
     std::vector<long> wrong(BLOCKS, 0);
     const size_t n = samples.size();
-    parallel_blocks(BLOCKS, threads, [&](int b) {
+    parallel_blocks(threads, [&](int b) {
         auto pos = std::make_unique<Position>();
         init_game(*pos);
         for (size_t i = n * b / BLOCKS; i < n * (b + 1) / BLOCKS; i++) {
             unpack(samples[i], *pos);
             const int sign = samples[i].side == WHITE ? 1 : -1;
-            const int frame = sign * evaluate_with(*pos, records[phase_index(samples[i].piece_count)]);
-            if (std::lround(score_of(lin, w, i)) != frame) wrong[b]++;
+            const int frame = sign * evaluate_with(*pos, records[lin.count[i]]);
+            if (std::lround(score_of(lin, count_w.data(), i)) != frame) wrong[b]++;
         }
     });
     long total = 0;
@@ -196,11 +229,12 @@ long check_linear(const std::vector<Sample> &samples, const Linear &lin, const W
 
 double error(const Linear &lin, const Weights &w, double k, int threads) {
     const size_t n = lin.base.size();
+    const std::vector<double> count_w = count_weights(w, start_anchors());
     std::vector<double> sums(BLOCKS, 0.0);
-    parallel_blocks(BLOCKS, threads, [&](int b) {
+    parallel_blocks(threads, [&](int b) {
         double sum = 0;
         for (size_t i = n * b / BLOCKS; i < n * (b + 1) / BLOCKS; i++) {
-            const double d = lin.result[i] - sigmoid(score_of(lin, w, i), k);
+            const double d = lin.result[i] - sigmoid(score_of(lin, count_w.data(), i), k);
             sum += d * d;
         }
         sums[b] = sum;
@@ -226,57 +260,69 @@ double fit_scale(const Linear &lin, const Weights &w, int threads) {
 double fit(const Linear &lin, Weights &w, double k, int iterations, int threads) {
     const size_t n = lin.base.size();
     const size_t m = w.w.size();
-    const int per = weights_per_phase();
+    const Anchors shape = start_anchors();
     const Weights start = w;
     std::vector<double> first(m, 0.0), second(m, 0.0);
-    std::vector<std::vector<double>> grads(BLOCKS, std::vector<double>(m));
+    std::vector<std::vector<double>> grads(BLOCKS, std::vector<double>(BLEND_COUNTS * PER_ANCHOR));
     constexpr double beta1 = 0.9, beta2 = 0.999, rate = 1.0;
     // A light pull towards the start: weights that few positions see stay near it.
     constexpr double decay = 1e-9;
     const double scale = k * std::log(10.0) / 400.0;
     for (int it = 1; it <= iterations; it++) {
-        parallel_blocks(BLOCKS, threads, [&](int b) {
+        const std::vector<double> count_w = count_weights(w, shape);
+        parallel_blocks(threads, [&](int b) {
             std::vector<double> &g = grads[b];
             std::fill(g.begin(), g.end(), 0.0);
             for (size_t i = n * b / BLOCKS; i < n * (b + 1) / BLOCKS; i++) {
-                const double p = sigmoid(score_of(lin, w, i), k);
+                const double p = sigmoid(score_of(lin, count_w.data(), i), k);
                 const double d = -2.0 * (lin.result[i] - p) * p * (1 - p) * scale;
-                for (uint32_t j = lin.start[i]; j < lin.start[i + 1]; j++) g[lin.index[j]] += d * lin.coef[j];
+                double *gc = &g[lin.count[i] * PER_ANCHOR];
+                for (uint32_t j = lin.start[i]; j < lin.start[i + 1]; j++) gc[lin.index[j]] += d * lin.coef[j];
             }
         });
+        // Each count's gradient goes to the two anchors around it, by their shares of its weights.
+        std::vector<double> g(m, 0.0);
+        for (int c = 0; c < BLEND_COUNTS; c++) {
+            const int a = anchor_above(shape, c);
+            const double l = double(c - shape[a + 1].pieces) / (shape[a].pieces - shape[a + 1].pieces);
+            for (int j = 0; j < PER_ANCHOR; j++) {
+                double sum = 0;
+                for (int b = 0; b < BLOCKS; b++) sum += grads[b][c * PER_ANCHOR + j];
+                g[a * PER_ANCHOR + j] += l * sum;
+                g[(a + 1) * PER_ANCHOR + j] += (1 - l) * sum;
+            }
+        }
         const double lr = rate * (1.0 - 0.9 * it / iterations);
         for (size_t j = 0; j < m; j++) {
-            double g = 0;
-            for (int b = 0; b < BLOCKS; b++) g += grads[b][j];
-            g = g / static_cast<double>(n) + 2 * decay * (w.w[j] - start.w[j]);
-            first[j] = beta1 * first[j] + (1 - beta1) * g;
-            second[j] = beta2 * second[j] + (1 - beta2) * g * g;
+            const double gj = g[j] / static_cast<double>(n) + 2 * decay * (w.w[j] - start.w[j]);
+            first[j] = beta1 * first[j] + (1 - beta1) * gj;
+            second[j] = beta2 * second[j] + (1 - beta2) * gj * gj;
             const double mh = first[j] / (1 - std::pow(beta1, it)), vh = second[j] / (1 - std::pow(beta2, it));
             w.w[j] -= lr * mh / (std::sqrt(vh) + 1e-12);
         }
-        // Each piece table keeps its mean over the squares its piece can stand on.
-        for (int ph = 0; ph < 3; ph++)
+        for (int a = 0; a < ANCHORS; a++) {
+            double *p = &w.w[a * PER_ANCHOR];
+            const double *p0 = &start.w[a * PER_ANCHOR];
+            // Each piece table keeps its mean over the squares its piece can stand on.
             for (int t = 0; t < 6; t++) {
                 const int lo = t == 0 ? 8 : 0, hi = t == 0 ? 56 : 64;
                 double shift = 0;
-                for (int sq = lo; sq < hi; sq++) {
-                    const int j = ph * per + table_weight(t, sq);
-                    shift += w.w[j] - start.w[j];
-                }
+                for (int sq = lo; sq < hi; sq++) shift += p[table_weight(t, sq)] - p0[table_weight(t, sq)];
                 shift /= hi - lo;
-                for (int sq = lo; sq < hi; sq++) w.w[ph * per + table_weight(t, sq)] -= shift;
+                for (int sq = lo; sq < hi; sq++) p[table_weight(t, sq)] -= shift;
             }
-        // The pieces' and passed pawns' tables read the same from either wing.
-        for (int ph = 0; ph < 3; ph++)
+            // The pieces' and passed pawns' tables read the same from either wing; the royal
+            // piece castles to one wing and the pawns' centre squares differ.
             for (int t = 1; t < TABLES; t++) {
-                if (t == 5) continue; // the royal piece castles to one wing
+                if (t == 5) continue;
                 for (int sq = 0; sq < 64; sq++) {
                     const int other = sq - sq % 8 + 7 - sq % 8;
                     if (other < sq) continue;
-                    double &a = w.w[ph * per + table_weight(t, sq)], &b = w.w[ph * per + table_weight(t, other)];
-                    a = b = (a + b) / 2;
+                    double &x = p[table_weight(t, sq)], &y = p[table_weight(t, other)];
+                    x = y = (x + y) / 2;
                 }
             }
+        }
     }
     return error(lin, w, k, threads);
 }

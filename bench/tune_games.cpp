@@ -24,7 +24,7 @@ Sample pack(const Position &pos, float result) {
     s.side = static_cast<uint8_t>(pos.side);
     s.castled_white = static_cast<uint8_t>(pos.castled[WHITE]);
     s.castled_black = static_cast<uint8_t>(pos.castled[BLACK]);
-    s.piece_count = static_cast<uint8_t>(pos.piece_count);
+    s.piece_count = static_cast<int8_t>(pos.piece_count);
     s.result = result;
     return s;
 }

@@ -294,15 +294,9 @@ int evaluate(const Position &pos) {
 int evaluate_with(const Position &pos, const PhaseParams &params) { return evaluate_phase(pos, params); }
 
 const PhaseParams &strong_phase_params(const Position &pos) {
-    const int n = pos.piece_count;
-    if (n >= OPENING_MIN_PIECES) return strong_opening_params;
-    if (n < MIDDLEGAME_MIN_PIECES) return strong_endgame_params;
-    return strong_middlegame_params;
+    // 14 less the captured pieces: promotions leave it short of the pieces on the board, and
+    // captured promoted pieces can take it below 0.
+    return strong_records[std::clamp(pos.piece_count, 0, BLEND_COUNTS - 1)];
 }
 
-int evaluate_strong(const Position &pos) {
-    const int n = pos.piece_count;
-    if (n >= OPENING_MIN_PIECES) return evaluate_phase(pos, strong_opening_params);
-    if (n < MIDDLEGAME_MIN_PIECES) return evaluate_phase(pos, strong_endgame_params);
-    return evaluate_phase(pos, strong_middlegame_params);
-}
+int evaluate_strong(const Position &pos) { return evaluate_phase(pos, strong_phase_params(pos)); }

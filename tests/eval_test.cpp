@@ -8,7 +8,9 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "eval/blend.h"
 #include "eval/params.h"
+#include "eval/strong_params.h"
 #include "tests/board_fixture.h"
 #include "tests/test_util.h"
 
@@ -25,6 +27,7 @@ constexpr NamedEvaluator evaluators[] = {
     {"middlegame", evaluate_middlegame},
     {"endgame", evaluate_endgame},
     {"evaluate", evaluate},
+    {"strong", evaluate_strong},
 };
 
 // Marks squares as having seen a move ("e2 e4"), as the move counters of a played game would.
@@ -219,6 +222,48 @@ TEST_F(EvalDispatch, PieceCountChoosesThePhase) {
         pos.piece_count = c.piece_count;
         EXPECT_EQ(evaluate(pos), c.expected) << "piece_count " << c.piece_count;
     }
+}
+
+// The strong profile's record follows the count, held to 0..14: captures of promoted pieces take
+// the count below 0, and no record lies outside.
+TEST_F(EvalDispatch, StrongRecordByPieceCount) {
+    test::setup(pos, "r3k3/1p3p2/8/8/3P4/8/5P2/4K2R w - -");
+    const struct {
+        int piece_count, record;
+    } cases[] = {{14, 14}, {9, 9}, {4, 4}, {0, 0}, {-1, 0}, {-6, 0}};
+    ASSERT_NE(evaluate_with(pos, strong_records[0]), evaluate_with(pos, strong_records[14]));
+    for (const auto &c : cases) {
+        pos.piece_count = c.piece_count;
+        EXPECT_EQ(&strong_phase_params(pos), &strong_records[c.record]) << "piece_count " << c.piece_count;
+        EXPECT_EQ(evaluate_strong(pos), evaluate_with(pos, strong_records[c.record])) << "piece_count " << c.piece_count;
+    }
+}
+
+// Records between two anchors take each weight on the straight line between them, rounded to
+// the nearest with halves away from zero; at an anchor they are the anchor's.
+TEST(EvalBlend, WeightsRunLinearlyBetweenAnchors) {
+    static Anchors anchors{};
+    const int pieces[ANCHORS] = {14, 4, 0};
+    const int passed_bonus[ANCHORS] = {30, 9, -10};
+    for (int k = 0; k < ANCHORS; k++) {
+        anchors[k].pieces = pieces[k];
+        anchors[k].params = opening_params;
+        anchors[k].params.passed_bonus = passed_bonus[k];
+        anchors[k].tables.piece[WROOK][E4] = passed_bonus[k];
+    }
+    static const std::array<PieceTables, BLEND_COUNTS> tables = blend_tables(anchors);
+    static const std::array<PhaseParams, BLEND_COUNTS> records = blend_records(anchors, tables);
+    const struct {
+        int count, value;
+    } cases[] = {{14, 30}, {9, 20}, {8, 17}, {5, 11}, {4, 9}, {3, 4}, {2, -1}, {1, -5}, {0, -10}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(records[c.count].passed_bonus, c.value) << "count " << c.count;
+        EXPECT_EQ(records[c.count].tables, &tables[c.count]);
+        EXPECT_EQ(tables[c.count].piece[WROOK][E4], c.value) << "count " << c.count;
+        EXPECT_EQ(records[c.count].exempt_start_rank, c.count >= OPENING_MIN_PIECES);
+    }
+    EXPECT_EQ(blend_value(-5, 0, 1, 2, 0), -3); // -2.5: away from zero
+    EXPECT_EQ(blend_value(5, 0, 1, 2, 0), 3);
 }
 
 // ---- Colour symmetry.
