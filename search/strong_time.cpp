@@ -11,7 +11,7 @@ namespace {
 constexpr long MARGIN_BASE = 50;       // centiseconds of the clock never planned for
 constexpr long MARGIN_SHARE = 40;      // and 1/40 of the clock on top
 constexpr long MOVE_OVERHEAD = 2;      // centiseconds a move costs outside the search
-constexpr long MOVES_ESTIMATE = 30;    // moves still to play without a period's count
+constexpr long MOVES_ESTIMATE = 20;    // moves still to play without a period's count
 constexpr long HARD_FACTOR = 4;        // the hard limit: at most this many soft limits
 
 } // namespace
