@@ -82,7 +82,7 @@ bool write_file(const char *path, const Anchors &anchors, const std::string &sum
         return false;
     }
     std::fprintf(out,
-                 "// The strong profile's weights: anchor records for the same frame as the specified phases,\n"
+                 "// The strong profile's weights: anchor records for the same frame as the classic phases,\n"
                  "// with the Knightmate terms on and tables of added piece-square values, blended into one\n"
                  "// record per number of pieces. Written by scripts/tune: %s\n"
                  "#pragma once\n\n#include \"eval/blend.h\"\n\n// clang-format off\n"

@@ -1,5 +1,5 @@
 // The static evaluation: one frame, run with each phase's parameters, and the dispatch by the
-// number of pieces left. The frame's functions are inline and the specified phases' records are
+// number of pieces left. The frame's functions are inline and the classic phases' records are
 // constants, so each phase compiles to its own specialised code; the strong profile's records
 // and the tuner's runtime records go through the same frame.
 //

@@ -21,7 +21,7 @@ constexpr int OPENING_MIN_PIECES = 12;
 constexpr int MIDDLEGAME_MIN_PIECES = 5;
 
 // A record's own piece-square values, added to the frame's: by piece code and square, each
-// side's from its own view, and the same for a passed pawn. The specified records have none.
+// side's from its own view, and the same for a passed pawn. The classic records have none.
 struct PieceTables {
     std::array<BoardTable, PIECE_CODES> piece;
     std::array<BoardTable, 2> passed; // by colour
@@ -42,7 +42,7 @@ constexpr PieceTables piece_tables(const std::array<Grid, 6> &grids, const Grid 
 }
 
 struct PhaseParams {
-    // Material; the specified phases keep the constants above.
+    // Material; the classic phases keep the constants above.
     int pawn_value = PAWN_VALUE;
     int one_step_value = KNIGHT_VALUE;
     int bishop_value = BISHOP_VALUE;
@@ -88,7 +88,7 @@ struct PhaseParams {
     int royal_guards = 0;      // per own one-step piece next to the royal piece
     int royal_attackers = 0;   // per enemy one-step piece or queen within two squares of it
     int passed_rank = 0;       // a passed pawn, per rank it has advanced beyond its third
-    const PieceTables *tables = nullptr; // added piece-square values; none in the specified records
+    const PieceTables *tables = nullptr; // added piece-square values; none in the classic records
 };
 
 constexpr PhaseParams opening_params = {

@@ -1,4 +1,4 @@
-// The strong profile's weights: anchor records for the same frame as the specified phases,
+// The strong profile's weights: anchor records for the same frame as the classic phases,
 // with the Knightmate terms on and tables of added piece-square values, blended into one
 // record per number of pieces. Written by scripts/tune: 10400 games, 738886 positions
 // fitted, 80527 held out; K 0.840; error 0.129464 -> 0.115555 (held out 0.130022 -> 0.117304).
