@@ -52,12 +52,15 @@ constexpr std::array<PieceTables, BLEND_COUNTS> blend_tables(const Anchors &a) {
     for (int n = 0; n < BLEND_COUNTS; n++) {
         const int k = anchor_above(a, n);
         const Anchor &hi = a[k], &lo = a[k + 1];
-        for (int c = 0; c < PIECE_CODES; c++)
-            for (int sq = 0; sq < BOARD_SIZE; sq++)
+        // The playing squares and the pieces only: the frame squares, FRAME and EMPTY stay 0, and
+        // the compiler's budget for constant evaluation holds (clang's is a million steps).
+        for (int i = 0; i < 64; i++) {
+            const Square sq = make_square(i % 8, i / 8);
+            for (int c = WPAWN; c <= BBISHOP; c++)
                 out[n].piece[c][sq] = blend_value(hi.tables.piece[c][sq], lo.tables.piece[c][sq], n, hi.pieces, lo.pieces);
-        for (int c = 0; c < 2; c++)
-            for (int sq = 0; sq < BOARD_SIZE; sq++)
+            for (int c = 0; c < 2; c++)
                 out[n].passed[c][sq] = blend_value(hi.tables.passed[c][sq], lo.tables.passed[c][sq], n, hi.pieces, lo.pieces);
+        }
     }
     return out;
 }
