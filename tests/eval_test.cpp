@@ -1,7 +1,9 @@
-// The static evaluation: known scores, the dispatch by piece count, pawn-structure terms, and
-// colour symmetry over positions from random legal games.
+// The static evaluation: known scores, the dispatch by piece count, the strong profile's blend
+// of its records, pawn-structure terms, and colour symmetry over positions from random legal
+// games.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -242,7 +244,8 @@ TEST_F(EvalDispatch, StrongRecordByPieceCount) {
 // Records between two anchors take each weight on the straight line between them, rounded to
 // the nearest with halves away from zero; at an anchor they are the anchor's.
 TEST(EvalBlend, WeightsRunLinearlyBetweenAnchors) {
-    static Anchors anchors{};
+    const auto held = std::make_unique<Anchors>();
+    Anchors &anchors = *held;
     const int pieces[ANCHORS] = {14, 4, 0};
     const int passed_bonus[ANCHORS] = {30, 9, -10};
     for (int k = 0; k < ANCHORS; k++) {
@@ -251,8 +254,9 @@ TEST(EvalBlend, WeightsRunLinearlyBetweenAnchors) {
         anchors[k].params.passed_bonus = passed_bonus[k];
         anchors[k].tables.piece[WROOK][E4] = passed_bonus[k];
     }
-    static const std::array<PieceTables, BLEND_COUNTS> tables = blend_tables(anchors);
-    static const std::array<PhaseParams, BLEND_COUNTS> records = blend_records(anchors, tables);
+    const auto blended = std::make_unique<std::array<PieceTables, BLEND_COUNTS>>(blend_tables(anchors));
+    const std::array<PieceTables, BLEND_COUNTS> &tables = *blended;
+    const std::array<PhaseParams, BLEND_COUNTS> records = blend_records(anchors, tables);
     const struct {
         int count, value;
     } cases[] = {{14, 30}, {9, 20}, {8, 17}, {5, 11}, {4, 9}, {3, 4}, {2, -1}, {1, -5}, {0, -10}};
