@@ -13,13 +13,12 @@
 
 namespace {
 
-constexpr int white_codes[6] = {WPAWN, WKNIGHT, WBISHOP, WROOK, WQUEEN, WKING};
 constexpr int BLOCKS = 64; // fixed: the sums are the same whatever the number of threads
 constexpr int START_PIECES[ANCHORS] = {14, 4, 0};
 
 int table_of(int code) {
     for (int t = 0; t < 6; t++)
-        if (code == white_codes[t] || code == white_codes[t] + 1) return t;
+        if (code == TABLE_CODES[t] || code == TABLE_CODES[t] + 1) return t;
     return -1;
 }
 
@@ -43,17 +42,26 @@ double sigmoid(double score, double k) { return 1.0 / (1.0 + std::pow(10.0, -k *
 void read_record(const PhaseParams &p, double *out) {
     for (int f = 0; f < BLENDED_FIELDS; f++) out[f] = p.*(blended_fields[f]);
     for (int sq = 0; sq < 64; sq++) {
-        for (int t = 0; t < 6; t++) out[table_weight(t, sq)] = p.tables ? p.tables->piece[white_codes[t]][square_of(sq)] : 0;
+        for (int t = 0; t < 6; t++) out[table_weight(t, sq)] = p.tables ? p.tables->piece[TABLE_CODES[t]][square_of(sq)] : 0;
         out[table_weight(TABLE_PASSED, sq)] = p.tables ? p.tables->passed[WHITE][square_of(sq)] : 0;
     }
 }
 
 // Each count's weights, blended from the anchors' as the engine blends them but unrounded.
+// A count's record: `share` of anchor `hi`'s weights and the rest of anchor hi + 1's.
+struct Share {
+    int hi;
+    double share;
+};
+Share share_of(const Anchors &shape, int count) {
+    const int k = anchor_above(shape, count);
+    return {k, double(count - shape[k + 1].pieces) / (shape[k].pieces - shape[k + 1].pieces)};
+}
+
 std::vector<double> count_weights(const Weights &w, const Anchors &shape) {
     std::vector<double> out(BLEND_COUNTS * PER_ANCHOR);
     for (int n = 0; n < BLEND_COUNTS; n++) {
-        const int k = anchor_above(shape, n);
-        const double l = double(n - shape[k + 1].pieces) / (shape[k].pieces - shape[k + 1].pieces);
+        const auto [k, l] = share_of(shape, n);
         for (int j = 0; j < PER_ANCHOR; j++)
             out[n * PER_ANCHOR + j] = l * w.w[k * PER_ANCHOR + j] + (1 - l) * w.w[(k + 1) * PER_ANCHOR + j];
     }
@@ -283,8 +291,7 @@ double fit(const Linear &lin, Weights &w, double k, int iterations, int threads)
         // Each count's gradient goes to the two anchors around it, by their shares of its weights.
         std::vector<double> g(m, 0.0);
         for (int c = 0; c < BLEND_COUNTS; c++) {
-            const int a = anchor_above(shape, c);
-            const double l = double(c - shape[a + 1].pieces) / (shape[a].pieces - shape[a + 1].pieces);
+            const auto [a, l] = share_of(shape, c);
             for (int j = 0; j < PER_ANCHOR; j++) {
                 double sum = 0;
                 for (int b = 0; b < BLOCKS; b++) sum += grads[b][c * PER_ANCHOR + j];

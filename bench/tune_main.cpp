@@ -18,7 +18,6 @@
 namespace {
 
 const char *table_names[TABLES] = {"pawn", "one-step piece", "bishop", "rook", "queen", "royal piece", "passed pawn"};
-const int white_codes[6] = {WPAWN, WKNIGHT, WBISHOP, WROOK, WQUEEN, WKING};
 
 void write_grid(std::FILE *out, const Anchor &a, int t) {
     std::fprintf(out, "        // %s\n", table_names[t]);
@@ -26,7 +25,7 @@ void write_grid(std::FILE *out, const Anchor &a, int t) {
         std::fprintf(out, "       ");
         for (int file = 0; file < 8; file++) {
             const Square sq = make_square(file, rank);
-            std::fprintf(out, " %4d,", t == TABLE_PASSED ? a.tables.passed[WHITE][sq] : a.tables.piece[white_codes[t]][sq]);
+            std::fprintf(out, " %4d,", t == TABLE_PASSED ? a.tables.passed[WHITE][sq] : a.tables.piece[TABLE_CODES[t]][sq]);
         }
         std::fprintf(out, "\n");
     }

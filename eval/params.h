@@ -27,14 +27,16 @@ struct PieceTables {
     std::array<BoardTable, 2> passed; // by colour
 };
 
+// White's code of each piece that has a grid, in grid order; Black's code is one more.
+constexpr int TABLE_CODES[6] = {WPAWN, WKNIGHT, WBISHOP, WROOK, WQUEEN, WKING};
+
 // Tables for both colours from grids written from White's side (rank 8 first): the pawn, the
 // one-step piece, bishop, rook, queen and royal piece, and the passed pawn.
 constexpr PieceTables piece_tables(const std::array<Grid, 6> &grids, const Grid &passed) {
-    constexpr int white_codes[6] = {WPAWN, WKNIGHT, WBISHOP, WROOK, WQUEEN, WKING};
     PieceTables t{};
     for (int i = 0; i < 6; i++) {
-        t.piece[white_codes[i]] = board_table(grids[i]);
-        t.piece[white_codes[i] + 1] = board_table(mirror_ranks(grids[i]));
+        t.piece[TABLE_CODES[i]] = board_table(grids[i]);
+        t.piece[TABLE_CODES[i] + 1] = board_table(mirror_ranks(grids[i]));
     }
     t.passed[WHITE] = board_table(passed);
     t.passed[BLACK] = board_table(mirror_ranks(passed));
