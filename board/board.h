@@ -100,6 +100,8 @@ struct Position {
     std::array<int, MAX_PLY + 64> fifty_saved; // fifty before the move made at each ply
     HashKey key;                             // key of the current position
     std::vector<HashKey> key_history;        // key before each move made since init_game
+    std::vector<uint8_t> rights_history;     // castling rights (RIGHT_*) before each game move, by
+                                             // play_game_move; the search's own moves leave it
     int history_count;                       // entries of key_history in use
     int piece_count;                         // 14 minus the captured pieces other than pawns
     int ply;                                 // search ply, 1 at the root; make and unmake index
@@ -158,6 +160,15 @@ void take_back_null_move(Position &pos, const Undo &undo);
 
 // Plays a game move (shell, book builder): make_move, rebuild_piece_list, room for the next search.
 void play_game_move(Position &pos, const Move &m);
+
+// ---- Repetitions of the game (repetition.cpp).
+enum : int { RIGHT_WK = 1, RIGHT_WQ = 2, RIGHT_BK = 4, RIGHT_BQ = 8 };
+int castling_rights(const Position &pos); // RIGHT_* bits: royal piece and rook unmoved at home
+// Game position i (an index of key_history below history_count, played by play_game_move) is the
+// current position under the rules: same key and same castling rights.
+bool same_game_position(const Position &pos, int i);
+// The current position occurred twice before under the rules, within the reversible plies.
+bool third_occurrence(const Position &pos);
 
 // ---- Perft (perft.cpp): every legal move made at every depth, "raw nodes".
 uint64_t perft(Position &pos, int depth);

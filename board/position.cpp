@@ -27,6 +27,7 @@ static_assert(start_board[E1] == WKING && start_board[E8] == BKING && start_boar
 void ensure_history_room(Position &pos) {
     size_t need = static_cast<size_t>(pos.history_count) + HISTORY_RESERVE + 64;
     if (pos.key_history.size() < need) pos.key_history.resize(std::max(need, 2 * pos.key_history.size()));
+    if (pos.rights_history.size() < pos.key_history.size()) pos.rights_history.resize(pos.key_history.size());
 }
 
 void init_game(Position &pos) {
@@ -69,6 +70,7 @@ void play_game_move(Position &pos, const Move &m) {
     one.moves[0] = m;
     one.count = 1;
     ensure_history_room(pos);
+    pos.rights_history[pos.history_count] = static_cast<uint8_t>(castling_rights(pos));
     make_move(pos, one, 0);
     rebuild_piece_list(pos);
     ensure_history_room(pos);

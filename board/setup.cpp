@@ -240,12 +240,11 @@ void write_fen(const Position &pos, char *out, int move_number) {
     *o++ = pos.side == WHITE ? 'w' : 'b';
     *o++ = ' ';
     const char *start = o;
-    const bool white_home = pos.board[E1] == WKING && pos.moved[E1] == 0;
-    const bool black_home = pos.board[E8] == BKING && pos.moved[E8] == 0;
-    if (white_home && pos.board[H1] == WROOK && pos.moved[H1] == 0) *o++ = 'K';
-    if (white_home && pos.board[A1] == WROOK && pos.moved[A1] == 0) *o++ = 'Q';
-    if (black_home && pos.board[H8] == BROOK && pos.moved[H8] == 0) *o++ = 'k';
-    if (black_home && pos.board[A8] == BROOK && pos.moved[A8] == 0) *o++ = 'q';
+    const int rights = castling_rights(pos);
+    if (rights & RIGHT_WK) *o++ = 'K';
+    if (rights & RIGHT_WQ) *o++ = 'Q';
+    if (rights & RIGHT_BK) *o++ = 'k';
+    if (rights & RIGHT_BQ) *o++ = 'q';
     if (o == start) *o++ = '-';
     *o++ = ' ';
     if (ep_capture_possible(pos)) {

@@ -16,8 +16,10 @@ Move search_root(SearchState &s, int depth) {
     pos.ply = 1;
     s.root_unfinished = 0;
 
-    // 2. A third occurrence of the root position: nothing to search.
-    if (repetition_draw(pos)) {
+    // 2. A third occurrence of the root position in the game: nothing to search. Only the game's
+    // positions lie behind the root, and they count as the rules count them, castling rights
+    // included, because the verdict is a claim.
+    if (third_occurrence(pos)) {
         s.verdict = RESULT_REPETITION;
         s.root_score = 0;
         s.pv_length[1] = 0;

@@ -83,8 +83,9 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     t.contempt = s.last_root_score >= CONTEMPT_LEAD ? CONTEMPT : 0;
     s.pv_length[1] = 1;
 
-    // 3. Verdicts at the root: a third occurrence, no legal move, the fifty-move rule.
-    if (repetition_draw(pos)) {
+    // 3. Verdicts at the root: a third occurrence in the game (as the rules count it: the verdict
+    // is a claim), no legal move, the fifty-move rule.
+    if (third_occurrence(pos)) {
         s.verdict = RESULT_REPETITION;
         s.root_score = 0;
         s.pv_length[1] = 0;

@@ -146,6 +146,9 @@ int repetition(const SearchState &s) {
     for (int i = count - 4; i >= 0 && i >= count - fifty; i -= 2) {
         if (history[i] != key) continue;
         if (i >= root) return 1; // on the search line, the root included
+        // A game position counts as the rules count it, so that the search never steers for a
+        // draw that would not be given.
+        if (!same_game_position(pos, i)) continue;
         if (++seen == 2) return 1;
     }
     return 0;

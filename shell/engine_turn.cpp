@@ -7,23 +7,11 @@
 
 namespace {
 
-constexpr int MIN_FIFTY_FOR_REPETITION = 6; // reversible plies before the repetition count is made
-
 // Codes that mean the engine itself has no move to play: stalemate, its own mate, a standing draw.
 bool engine_cannot_move(int side, int result) {
     const int mated_by = side == WHITE ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
     return result == RESULT_STALEMATE || result == mated_by || result == RESULT_FIFTY_MOVES ||
            result == RESULT_REPETITION;
-}
-
-// The position now on the board occurred at least twice before with the same side to move,
-// within the plies since the last capture or pawn move.
-bool third_repetition(const Position &pos) {
-    if (pos.fifty < MIN_FIFTY_FOR_REPETITION) return false;
-    int seen = 0;
-    for (int i = pos.history_count - 2; i >= pos.history_count - pos.fifty && i >= 0; i -= 2)
-        if (pos.key_history[i] == pos.key) seen++;
-    return seen >= 2;
 }
 
 } // namespace
@@ -152,7 +140,7 @@ void finish_engine_move(Engine &e, const Move &m) {
     char text[8];
     move_to_coord(text, m);
     play_move(e, m);
-    if (third_repetition(g.pos))
+    if (third_occurrence(g.pos))
         g.game_result = RESULT_REPETITION;
     else if (g.pos.fifty > FIFTY_LIMIT)
         g.game_result = RESULT_FIFTY_MOVES;

@@ -104,6 +104,34 @@ TEST_F(EngineTurn, ThirdRepetitionAfterTheMove) {
     }
 }
 
+// A rook that leaves its home square and comes back takes its side's castling right with it:
+// the first occurrence, with the right, is another position, though the key is the same. The
+// engine must claim a third occurrence neither before its forced move (the position on the board
+// came twice before, once with the right) nor after it (likewise); where the right was never
+// held, the position on the board is a third occurrence, which it claims without moving. Black's
+// one-step piece shuffles a8-b8, its rook h8-g8.
+TEST_F(EngineTurn, RepetitionCountsCastlingRights) {
+    const char *const moves[] = {"g2h1", "a8b8", "h1g2", "h8g8", "g2h1", "g8h8",
+                                 "h1g2", "b8a8", "g2h1", "a8b8"};
+    struct Case {
+        const char *position;
+        const char *output;
+    };
+    const Case cases[] = {
+        {"n3k2r/8/8/8/1p3p2/1Pp2P2/2P3B1/K7 w k -", "move h1g2\n"},
+        {"n3k2r/8/8/8/1p3p2/1Pp2P2/2P3B1/K7 w - -", "1/2-1/2 {3 fold repetition}\n"},
+    };
+    for (int profile : {PROFILE_CLASSIC, PROFILE_STRONG})
+        for (const Case &c : cases) {
+            engine_to_move(c.position, WHITE, 1);
+            e.session.search_profile = profile;
+            for (const char *m : moves)
+                ASSERT_TRUE(test::play(pos, m)) << m;
+            ASSERT_EQ(legal_moves(), 1);
+            EXPECT_EQ(turn(), c.output) << c.position << " profile " << profile;
+        }
+}
+
 // Under the protocol a promotion to the one-step piece is sent with the letter interfaces
 // know it by, m (they forfeit an engine that sends n); at the prompt it stays n. Here taking the
 // rook with the one-step piece mates soonest.
