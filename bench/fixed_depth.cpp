@@ -54,7 +54,6 @@ struct TraceReport : SearchReport {
     std::vector<IterationRecord> *trace = nullptr;
     int position = 0;
     void thinking(const SearchState &, int) override {}
-    bool input_waiting() override { return false; }
     void iteration_done(const SearchState &s, Move best) override {
         if (trace)
             trace->push_back({position, s.iteration_depth, coord(best), s.root_score, s.nodes, s.qnodes, s.verdict,

@@ -30,39 +30,56 @@ bool settled(const SearchState &s) {
 
 } // namespace
 
-Move think(SearchState &s, SearchLimits &limits) {
-    if (limits.profile == PROFILE_STRONG) return think_strong(s, limits);
-    // 1. The clock: an allotment from the time control, or none at all.
-    s.start = wall_now();
+// The classic clock: an allotment from the time control, a fixed time per move, only what the
+// real clock can pay (a depth limit), or none at all.
+void start_classic_clock(SearchState &s, SearchLimits &limits) {
     s.may_extend_time = 1;
-    s.nodes = 0;
-    s.qnodes = 0;
-    s.pos.ply = 0;
-    s.root_moves = 0;
-    s.root_move = no_move;
-    const bool allotted = limits.timed && limits.move_time <= 0;
+    const bool allotted = limits.timed && limits.move_time <= 0 && limits.allot;
     if (allotted) {
         const TimeAllotment a = allocate_time(limits.clock, limits.time_bank, limits.protocol);
         s.time_for_move = a.time_for_move;
         limits.time_bank = a.time_bank;
         s.clock_left = limits.clock.time_left;
-    } else if (limits.timed) {
-        // A fixed time per move is a limit: no extension beyond it.
-        s.time_for_move = limits.move_time;
+    } else if (limits.timed && (limits.move_time > 0 || limits.clock_cap > 0)) {
+        // A fixed time per move, or the clock's cap under a depth limit, is a limit: no
+        // extension beyond it.
+        s.time_for_move = limits.move_time > 0 ? limits.move_time : INT32_MAX / 4;
         s.may_extend_time = 0;
         s.clock_left = limits.clock.time_left;
     } else {
         s.time_for_move = INT32_MAX / 4;
+        s.may_extend_time = 0;
         s.clock_left = INT32_MAX;
     }
     s.time_cap = limits.timed && limits.clock_cap > 0 ? limits.clock_cap : INT32_MAX;
     if (s.time_for_move > s.time_cap) s.time_for_move = s.time_cap;
+}
+
+Move think_classic(SearchState &s, SearchLimits &limits) {
+    // 1. The clock: an allotment from the time control, or none at all.
+    s.start = wall_now();
+    s.limits = &limits;
+    s.nodes = 0;
+    s.qnodes = 0;
+    s.pos.ply = 0;
+    s.root_moves = 0;
+    s.root_move = no_move;
+    start_classic_clock(s, limits);
     clear_search_tables(s);
 
-    // 2. Iterative deepening; the first three depths are searched whatever the clock says.
+    // 2. Iterative deepening; the first three depths are searched whatever the clock says. An
+    // allotment is a plan: an iteration that would not end within it is not begun. A fixed time
+    // is the user's: the search uses it to the end. The odd helpers of a parallel search start
+    // one depth deeper, to spread the work.
+    const SearchProfile &profile = search_profile(PROFILE_CLASSIC);
     Move best = no_move;
-    for (s.iteration_depth = 1; s.iteration_depth <= limits.depth; s.iteration_depth++) {
-        if (s.iteration_depth > 3 && 3LL * elapsed_time(s) > 2LL * s.time_for_move) break;
+    for (s.iteration_depth = 1 + (s.helper ? s.helper % 2 : 0); s.iteration_depth <= limits.depth;
+         s.iteration_depth++) {
+        take_ponder_hit(s, profile);
+        if (s.helper && s.shared->stop.load(std::memory_order_relaxed)) break;
+        if (!s.helper) publish_progress(s);
+        const bool planned = limits.timed && limits.move_time <= 0 && limits.allot;
+        if (planned && s.iteration_depth > 3 && 3LL * elapsed_time(s) > 2LL * s.time_for_move) break;
         const int ep = s.pos.ep_square;
         const Move m = search_root(s, s.iteration_depth);
         s.pos.ep_square = ep;
@@ -83,6 +100,8 @@ Move think(SearchState &s, SearchLimits &limits) {
     if (s.iteration_depth > limits.depth) s.iteration_depth = limits.depth;
 
     // 3. Under a conventional control, what this move did not use goes to the bank.
+    s.limits = nullptr;
+    const bool allotted = limits.timed && limits.move_time <= 0 && limits.allot;
     if (allotted && limits.clock.moves_to_tc != 0)
         limits.time_bank = bank_after_move(limits.time_bank, s.time_for_move, limits.clock.increment, elapsed_time(s));
     return best;

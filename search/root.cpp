@@ -66,6 +66,7 @@ Move search_root(SearchState &s, int depth) {
         s.root_move_number = legal;
         s.root_move = list.moves[i];
         if (legal > s.root_moves) s.root_moves = legal;
+        if (!s.helper) publish_progress(s);
         const int score = -search(s, -MATE, -alpha, child_depth, 1);
         if (s.stop && legal == 1) s.root_unfinished = 1;
         take_back(pos, list, i, undo);

@@ -131,14 +131,12 @@ int bank_after_move(int time_bank, int time_for_move, long increment, int elapse
 // control (moves_left), at most half of it under an incremental or sudden-death control.
 int clock_limit(const TimeControl &tc, int moves_left);
 
-// ---- What the search needs from its caller while it runs.
+// ---- What the search tells its caller while it runs: output only, from the search's main thread.
 struct SearchState;
 struct SearchReport {
     virtual ~SearchReport() = default;
     // A new best line at the root, or a finished iteration, from the third iteration on.
     virtual void thinking(const SearchState &s, int score) = 0;
-    // Read with the clock: true stops the search.
-    virtual bool input_waiting() = 0;
     // An iteration of every depth was accepted, with its best move; its line is in s.pv[1].
     virtual void iteration_done(const SearchState &, Move) {}
 };
@@ -152,11 +150,23 @@ struct SearchLimits {
     int depth = MAX_DEPTH; // deepest iteration
     bool timed = false;    // on the clock below; otherwise it runs to the depth
     bool protocol = false; // under the xboard protocol
+    bool allot = true;     // the profile's plan shares the clock; false: only move_time and
+                           // clock_cap bound the search (a depth limit was set)
     TimeControl clock;     // the clock as the interface reported it
     int time_bank = 0;     // in: the game's bank; out: what this move left in it
     int move_time = 0;     // a fixed time for this move, never more; 0: the allotment decides
     int clock_cap = 0;     // the most the real clock can pay for this move; 0: no limit
     bool until_settled = false; // stop deepening once a deeper search can show nothing new
+};
+
+// ---- What the caller tells a running search from its own thread. The search's main thread
+// reads it at its clock checks and between iterations.
+struct SearchControl {
+    std::atomic<bool> stop{false};       // end the search now: a line came that it cannot answer
+    std::atomic<bool> ponder_hit{false}; // the pondered reply was played: go on as the engine's own
+                                         // search under hit_limits, counted from hit_time
+    SearchLimits hit_limits;             // written before ponder_hit is set, read after it is seen
+    WallTime hit_time{};
 };
 
 // ---- The strong profile's own tables: ordering statistics kept across searches, and one frame
@@ -181,12 +191,27 @@ struct StrongTables {
 
 struct SharedSearch;
 
+// ---- What a running search shows of itself to another thread (the "." of an analysis): its
+// main thread publishes it at every root move and clock check.
+struct SearchProgress {
+    std::atomic<long> start_ms{0};    // when the search (or its ponder hit) began, wall milliseconds
+    std::atomic<int> depth{0};        // iteration in progress
+    std::atomic<int> moves{0};        // legal root moves as far as counted
+    std::atomic<int> move_number{0};  // the root move being searched, 1 for the first
+    std::atomic<uint64_t> move{0};    // that move's seven bytes
+    std::atomic<long> nodes{0};       // the main thread's nodes
+};
+void publish_progress(SearchState &s);
+
 // ---- Everything one search reads and writes, owned by its caller. Two of them can search at
 // once on one shared table.
 struct SearchState {
     Position pos;                 // the position searched; the root is restored between iterations
     TranspositionTable *tt;       // the shared table
-    SearchReport *report;         // thinking output and the input test; may be null
+    SearchReport *report;         // thinking output; may be null
+    SearchControl *control = nullptr; // stop and ponder hit from the caller; may be null
+    SearchLimits *limits = nullptr; // the limits of the search in progress (a ponder hit replaces them)
+    int soft_time = 0;            // strong profile: the time a move should take; the driver weighs it
     long nodes = 0;               // legal moves made by the search, quiescence included
     long qnodes = 0;              // of those, the quiescence search's
     int iteration_depth = 0;      // iteration in progress, 1..MAX_DEPTH
@@ -218,12 +243,39 @@ struct SearchState {
     int helper = 0;               // 0: the main thread; n > 0: helper n, which stops only on shared->stop
     long nodes_reported = 0;      // a helper's nodes already added to shared->helper_nodes
     StrongTables strong;          // the strong profile's tables; the classic search leaves them alone
+    SearchProgress progress;      // the figures above, for other threads
 };
+// A search's progress as another thread reads it; start is zero before any search.
+struct ProgressView {
+    int elapsed; // centiseconds
+    long nodes;  // the main thread's and the helpers' reported ones
+    int depth, moves, move_number;
+    Move move;
+};
+ProgressView read_progress(const SearchState &s);
 
-// ---- Driver (driver.cpp).
-// Iterative deepening of s.pos within the limits; the best move of the last accepted iteration
-// (no_move when there is none), with s.verdict set. s.pos is left as found.
-Move think(SearchState &s, SearchLimits &limits); // the profile's search (limits.profile)
+// ---- A search profile (profile.cpp): its own iterative deepening, which every thread of a
+// search runs, and its time manager, which only the main thread consults; helpers stop on the
+// shared flag alone.
+struct SearchProfile {
+    // Iterative deepening of s.pos within the limits; the best move of the last accepted
+    // iteration (no_move when there is none), with s.verdict set. s.pos is left as found.
+    Move (*deepen)(SearchState &s, SearchLimits &limits);
+    // Sets the clock of the search from the limits, counted from s.start: at the start, and
+    // again from the moment of a ponder hit.
+    void (*start_clock)(SearchState &s, SearchLimits &limits);
+};
+const SearchProfile &search_profile(int profile); // PROFILE_CLASSIC or PROFILE_STRONG
+Move think(SearchState &s, SearchLimits &limits);  // the profile's deepening on one thread
+// A ponder hit the caller has posted: the limits become the hit's, the clock counts from the
+// hit and the profile's clock is set anew. False when there is none (or s is a helper).
+bool take_ponder_hit(SearchState &s, const SearchProfile &profile);
+// The caller asks the search to stop (under the protocol a line came that needs the command loop).
+bool stop_requested(const SearchState &s);
+
+// ---- The classic profile's driver (driver.cpp).
+Move think_classic(SearchState &s, SearchLimits &limits);
+void start_classic_clock(SearchState &s, SearchLimits &limits);
 void clear_search_tables(SearchState &s); // pv, history and killers, before every search
 int elapsed_time(const SearchState &s);   // centiseconds since the search began
 
@@ -297,8 +349,9 @@ void pv_from_hash(SearchState &s, int n);
 
 // ---- The strong profile.
 // Iterative deepening with aspiration windows, its own time management and repetition rules;
-// the same contract as think(). think() hands over to it when limits.profile is PROFILE_STRONG.
+// the same contract as think_classic().
 Move think_strong(SearchState &s, SearchLimits &limits);
+void start_strong_clock(SearchState &s, SearchLimits &limits);
 void clear_strong_tables(SearchState &s); // history, counter moves, continuation history
 // Static exchange evaluation (see.cpp): material the side to move wins by m and the best sequence
 // of recaptures on its target square (negative: it loses material); m need not be a capture.

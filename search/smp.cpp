@@ -1,5 +1,5 @@
-// The parallel search: helper threads that deepen on the same root beside the main thread's
-// think(), filling the shared table with what the main thread will probe.
+// The parallel search: helper threads that run the profile's deepening on the same root beside
+// the main thread's, filling the shared table with what the main thread will probe.
 #include <algorithm>
 #include <climits>
 #include <system_error>
@@ -11,25 +11,15 @@ namespace {
 
 constexpr auto RELAXED = std::memory_order_relaxed;
 
-// A helper's own iterative deepening: no clock, no reports, no verdict anyone reads; it ends at
-// the depth limit or when the main thread raises the stop flag.
-void helper_search(SearchState &h, int max_depth) {
-    h.start = wall_now();
-    h.nodes = h.qnodes = h.nodes_reported = 0;
-    h.time_for_move = INT32_MAX / 4;
-    h.may_extend_time = 0;
-    h.clock_left = INT32_MAX;
+// A helper runs the profile's own deepening without a clock, reports or a verdict anyone reads;
+// it ends at the depth limit or when the main thread raises the stop flag.
+void helper_search(SearchState &h, const SearchProfile &profile, SearchLimits limits) {
+    h.nodes_reported = 0;
     h.verdict = 0;
     h.pos.ply = 0;
-    clear_search_tables(h);
-    for (int depth = 1 + h.helper % 2; depth <= max_depth; depth++) {
-        if (h.shared->stop.load(RELAXED)) break;
-        h.iteration_depth = depth;
-        const int ep = h.pos.ep_square;
-        search_root(h, depth);
-        h.pos.ep_square = ep;
-        for (int p = 0; p < MAX_PLY; p++) h.killer_score1[p] = h.killer_score2[p] = -MATE;
-    }
+    limits.timed = false;
+    limits.until_settled = false;
+    profile.deepen(h, limits);
     report_nodes(h);
 }
 
@@ -47,7 +37,8 @@ long searched_nodes(const SearchState &s) {
 
 Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads) {
     const int count = std::clamp(threads.count, 1, MAX_THREADS);
-    if (count == 1) return think(s, limits);
+    const SearchProfile &profile = search_profile(limits.profile);
+    if (count == 1) return profile.deepen(s, limits);
 
     SharedSearch shared;
     threads.helpers.resize(static_cast<size_t>(count - 1));
@@ -59,17 +50,18 @@ Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads
         h->pos = s.pos;
         h->tt = s.tt;
         h->report = nullptr;
+        h->control = nullptr;
         h->shared = &shared;
         h->helper = static_cast<int>(i) + 1;
         h->last_root_score = s.last_root_score;
         try {
-            running.emplace_back(helper_search, std::ref(*h), limits.depth);
+            running.emplace_back(helper_search, std::ref(*h), std::cref(profile), limits);
         } catch (const std::system_error &) {
             break; // no more threads to be had: search with those that started
         }
     }
     s.shared = &shared;
-    const Move best = think(s, limits);
+    const Move best = profile.deepen(s, limits);
     shared.stop.store(true, RELAXED);
     for (std::thread &t : running) t.join();
     s.shared = nullptr;

@@ -52,10 +52,28 @@ void clear_strong_tables(SearchState &s) {
     std::memset(t.counter, 0, sizeof t.counter);
 }
 
+// The strong clock: the plan's soft limit is what the driver weighs after each iteration, the hard
+// one what the search checks. A fixed time per move is the user's, used to its end; under a
+// depth limit only what the real clock can pay bounds the search.
+void start_strong_clock(SearchState &s, SearchLimits &limits) {
+    constexpr int NONE = INT_MAX / 4;
+    StrongTimePlan plan{NONE, NONE};
+    if (limits.timed) {
+        const int cap = limits.clock_cap > 0 ? limits.clock_cap : NONE;
+        if (limits.move_time > 0) plan = {NONE, std::min(limits.move_time, cap)};
+        else if (limits.allot) plan = strong_time_plan(limits.clock, s.pos.history_count / 2, limits.protocol);
+        else plan = {NONE, cap};
+    }
+    s.soft_time = plan.soft;
+    s.time_for_move = plan.hard;
+    s.clock_left = limits.clock.time_left;
+}
+
 Move think_strong(SearchState &s, SearchLimits &limits) {
     Position &pos = s.pos;
     const int ply_found = pos.ply;
     s.start = wall_now();
+    s.limits = &limits;
     s.nodes = 0;
     s.qnodes = 0;
     s.verdict = 0;
@@ -65,11 +83,9 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     s.iteration_depth = 1;
     pos.ply = 1;
 
-    // 1. The plan: the hard limit is what the search checks, the soft one what the driver weighs.
-    StrongTimePlan plan{INT_MAX / 4, INT_MAX / 4};
-    if (limits.timed) plan = strong_time_plan(limits.clock, pos.history_count / 2, limits.protocol);
-    s.time_for_move = plan.hard;
-    s.clock_left = limits.clock.time_left;
+    // 1. The clock.
+    const SearchProfile &profile = search_profile(PROFILE_STRONG);
+    start_strong_clock(s, limits);
 
     // 2. Per-search state: the line, the killers, the frames; history is kept, but fades.
     std::memset(s.pv, 0, sizeof(Move) * MAX_PLY * 4);
@@ -90,6 +106,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         s.root_score = 0;
         s.pv_length[1] = 0;
         pos.ply = ply_found;
+        s.limits = nullptr;
         return no_move;
     }
     strong::RootMoves rm;
@@ -99,6 +116,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         s.root_score = checked ? pos.ply - MATE : 0;
         s.verdict = !checked ? RESULT_STALEMATE : pos.side == WHITE ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
         pos.ply = ply_found;
+        s.limits = nullptr;
         return no_move;
     }
     if (pos.fifty > FIFTY_LIMIT) {
@@ -106,6 +124,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         s.root_score = 0;
         s.pv_length[1] = 0;
         pos.ply = ply_found;
+        s.limits = nullptr;
         return no_move;
     }
 
@@ -114,9 +133,13 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     int score = 0;
     double instability = 0;
     const int max_depth = std::min(limits.depth, MAX_DEPTH * 2);
-    int depth = 1;
+    // The odd helpers of a parallel search start one depth deeper, to spread the work.
+    int depth = 1 + (s.helper ? s.helper % 2 : 0);
     for (; depth <= max_depth; depth++) {
+        take_ponder_hit(s, profile);
+        if (s.helper && s.shared->stop.load(std::memory_order_relaxed)) break;
         s.iteration_depth = depth;
+        if (!s.helper) publish_progress(s);
         int delta = ASPIRATION;
         int alpha = -strong::INF, beta = strong::INF;
         if (depth >= 4 && std::abs(score) < MATE_BOUND) {
@@ -164,11 +187,11 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
 
         // 5. Time: stop early when the best move is stable, go on when it changes.
         instability = instability / 2 + (strong::same_move(previous, best) ? 0.0 : 1.0);
-        if (limits.timed) {
+        if (limits.timed && !s.helper) {
             if (rm.count == 1 && depth >= 2) break;
             double factor = 0.6 + 0.7 * instability;
             if (s.score_dropped) factor *= 1.4;
-            const double budget = plan.soft * std::min(factor, 2.5);
+            const double budget = s.soft_time * std::min(factor, 2.5);
             const int elapsed = elapsed_time(s);
             if (elapsed >= 0.55 * budget) break; // the next depth would not end in time
         }
@@ -177,5 +200,6 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     s.iteration_depth = std::min(depth, max_depth);
     if (s.root_score == MATE - 2) s.verdict = pos.side == WHITE ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
     pos.ply = ply_found;
+    s.limits = nullptr;
     return best;
 }

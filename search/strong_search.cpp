@@ -119,8 +119,15 @@ void update_quiet_stats(SearchState &s, const Move &m, int piece, int bonus) {
 } // namespace
 
 void check_clock(SearchState &s) {
-    if (elapsed_time(s) >= s.time_for_move) s.stop = 1;
-    else if (s.report && s.report->input_waiting()) s.stop = 1;
+    // A helper has no clock of its own: it stops when the main thread has.
+    if (s.helper) {
+        report_nodes(s);
+        if (s.shared->stop.load(std::memory_order_relaxed)) s.stop = 1;
+        return;
+    }
+    take_ponder_hit(s, search_profile(PROFILE_STRONG));
+    publish_progress(s);
+    if (elapsed_time(s) >= s.time_for_move || stop_requested(s)) s.stop = 1;
 }
 
 int evaluate(const SearchState &s) {
@@ -459,6 +466,10 @@ int root(SearchState &s, RootMoves &rm, int alpha, int beta, int depth) {
         if (i == list.count) continue;
         const Move m = list.moves[i];
         const long before = s.nodes;
+        s.root_move_number = n + 1;
+        s.root_move = m;
+        s.root_moves = rm.count;
+        if (!s.helper) publish_progress(s);
         try_move(pos, list, i, undo); // the root list holds legal moves only
         s.nodes++;
         t.frames[ply].piece = pos.board[m.target];

@@ -1,5 +1,5 @@
-// The search's own clock and input checks: the main thread has to notice by itself when its time
-// is up or when the interface has sent a line; a helper thread only watches the main thread.
+// The classic profile's clock check: the main thread notices when its time is up, takes a ponder
+// hit and sees the caller's request to stop; a helper thread only watches the main thread.
 #include "search/search.h"
 
 void check_time(SearchState &s) {
@@ -9,6 +9,9 @@ void check_time(SearchState &s) {
         if (s.shared->stop.load(std::memory_order_relaxed)) s.stop = 1;
         return;
     }
+    // A ponder hit sets the clock anew, from the moment the reply came.
+    take_ponder_hit(s, search_profile(PROFILE_CLASSIC));
+    publish_progress(s);
     if (elapsed_time(s) >= s.time_for_move) {
         // A score that fell during this iteration may get a second allotment, once, while the
         // clock still shows more than five of them.
@@ -23,6 +26,7 @@ void check_time(SearchState &s) {
         }
         s.time_for_move = 2LL * s.time_for_move > s.time_cap ? s.time_cap : 2 * s.time_for_move;
     }
-    // The caller says whether a line waits; at the prompt none ever does during a search.
-    if (s.report && s.report->input_waiting()) s.stop = 1;
+    // The caller says whether a line waits that the search must make way for; at the prompt
+    // none ever does during a search.
+    if (stop_requested(s)) s.stop = 1;
 }

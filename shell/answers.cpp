@@ -9,17 +9,13 @@
 namespace {
 
 // A draw is level for the engine when its own score of the position lies within a quarter of
-// a pawn of zero. The score is the running search's (once it has finished an iteration of
-// this depth), or else the last search of this game.
+// a pawn of zero: the score of its last search of this game. An offer made while the engine
+// searches for its own move is answered when that search is over, with its score.
 constexpr int DRAW_MARGIN = 25;
-constexpr int DRAW_SCORE_DEPTH = 4;
 
 } // namespace
 
 bool accepts_draw(const Engine &e) {
-    const SearchState &s = *e.search;
-    if (e.session.searching && s.iteration_depth > DRAW_SCORE_DEPTH)
-        return std::abs(s.last_root_score) <= DRAW_MARGIN;
     return e.game.score_known && std::abs(e.game.last_score) <= DRAW_MARGIN;
 }
 
@@ -45,8 +41,12 @@ void print_hint(Engine &e) {
     Position after = e.game.pos;
     Move reply = e.game.expected_reply;
     if (e.session.searching && !e.session.pondering && !e.session.analyzing) {
-        reply = e.report.expected_reply;
-        const Move best = e.report.expected_best;
+        Move best;
+        {
+            std::lock_guard<std::mutex> guard(e.report.lock);
+            reply = e.report.expected_reply;
+            best = e.report.expected_best;
+        }
         char text[8];
         move_to_coord(text, best);
         Move legal;

@@ -55,6 +55,7 @@ void handle_line(Engine &e, char *line) {
 
 int command_loop(Engine &e) {
     char line[LINE_SIZE] = "";
+    start_input_reader(e.input);
     for (;;) {
         if (e.session.analyzing) {
             // Not while a position is being edited: its lines, "." above all, belong to the edit.
@@ -70,7 +71,7 @@ int command_loop(Engine &e) {
             std::printf("Movra> ");
         }
         // The end of the input ends the program as "quit" does.
-        if (!next_input_line(e.input, line)) return 0;
+        if (!next_input_line(*e.input, line)) return 0;
         handle_line(e, line);
         if (e.exit_code >= 0) return e.exit_code;
     }

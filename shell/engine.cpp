@@ -47,77 +47,8 @@ void ShellReport::iteration_done(const SearchState &s, Move best) {
     const Session &session = engine->session;
     if (session.analyzing && s.iteration_depth < 3 && !s.stop && best.from != 0 && session.post_output)
         print_thinking(s, session.xboard_mode, s.root_score);
+    std::lock_guard<std::mutex> guard(lock);
     expected_best = best;
     expected_reply = s.pv_length[1] > 2 && same_move(s.pv[1][1], best) ? s.pv[1][2] : no_move;
 }
 
-namespace {
-
-// Lines that the engine answers while it searches, without ending the search.
-constexpr const char *answered_during_search[] = {"draw", "time", "otim", "hint", "post", "nopost", "computer",
-                                                  "name", "rating", "ics", "accepted", "rejected"};
-
-bool first_word_is(const char *line, const char *word) {
-    size_t n = std::strlen(word);
-    if (std::strncmp(line, word, n) != 0) return false;
-    return line[n] == '\0' || line[n] == ' ';
-}
-
-// Handles a line that arrived during the search, when it need not end the search; false for
-// the lines that do end it (moves, "?", "new", "quit", "force", "undo", ... and any other).
-bool answer_during_search(Engine &e, const std::string &text) {
-    char line[LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s", text.c_str());
-    char lower[LINE_SIZE];
-    std::snprintf(lower, sizeof lower, "%s", line);
-    lower_in_place(lower);
-    Session &session = e.session;
-    // The move pondered on: the ponder search becomes the engine's own.
-    if (session.pondering && is_ponder_move(e, line)) {
-        ponder_hit(e);
-        return true;
-    }
-    // "ping" is answered once the move has been sent, as the protocol asks; while the engine
-    // thinks on the opponent's time, or analyses, there is no move to wait for.
-    if (first_word_is(lower, "ping")) {
-        long n = 0;
-        read_long(lower + 4, &n, nullptr);
-        if (session.pondering || session.analyzing) std::printf("pong %d\n", clamp_to_int(n));
-        else session.pending_pings.push_back(clamp_to_int(n));
-        return true;
-    }
-    if (session.analyzing && (std::strcmp(lower, ".") == 0 || std::strcmp(lower, "bk") == 0)) {
-        if (lower[0] == '.') answer_dot(e);
-        else handle_line(e, line);
-        return true;
-    }
-    for (const char *word : answered_during_search) {
-        if (!first_word_is(lower, word)) continue;
-        handle_line(e, line);
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
-// Under the protocol the lines that arrived are read: those that can be answered at once are,
-// the first one that cannot stays in the queue for the command loop and stops the search, as
-// does the end of the input. At the prompt lines typed during a search wait until it is over.
-bool ShellReport::input_waiting() {
-    Engine &e = *engine;
-    if (!e.session.xboard_mode) {
-        // At the prompt only an analysis reads the input: the next line typed ends it. The line
-        // stays waiting for the command loop, so every later check of this search stops too.
-        if (!e.session.analyzing) return false;
-        read_available(e.input);
-        return !e.input.lines.empty() || e.input.ended;
-    }
-    read_available(e.input);
-    while (!e.input.lines.empty()) {
-        const std::string line = e.input.lines.front();
-        if (!answer_during_search(e, line)) return true;
-        e.input.lines.pop_front();
-    }
-    return e.input.ended;
-}

@@ -69,7 +69,7 @@ Move choose_move(Engine &e) {
     SearchLimits limits = turn_limits(e);
     e.report.expected_reply = no_move;
     e.session.searching = true;
-    const Move m = think_parallel(s, limits, e.threads);
+    const Move m = run_search(e, limits);
     e.session.searching = false;
     g.time_bank = limits.time_bank;
     g.game_result = s.verdict;
@@ -84,6 +84,7 @@ Move choose_move(Engine &e) {
 
 void play_turn(Engine &e) {
     Game &g = e.game;
+    e.session.draw_offered = false;
     e.search_clock_start = process_millis();
     const Move m = choose_move(e);
     e.search_clock_end = process_millis();
@@ -114,7 +115,12 @@ SearchLimits turn_limits(const Engine &e) {
     limits.clock = g.clock;
     limits.time_bank = g.time_bank;
     limits.profile = e.session.search_profile;
-    if (g.depth_limit > 0) limits.depth = g.depth_limit;
+    // A depth limit is the user's: the search goes to it, bounded only by a fixed time per move
+    // and by what the real clock can pay.
+    if (g.depth_limit > 0) {
+        limits.depth = g.depth_limit;
+        limits.allot = false;
+    }
     if (g.move_time > 0) {
         // A little below the limit: the interface counts the time the move takes to reach it.
         const int margin = std::max(15, g.move_time / 10);
@@ -137,6 +143,11 @@ void answer_pings(Engine &e) {
 // The engine's move on the board and to the interface, and the draws it leaves.
 void finish_engine_move(Engine &e, const Move &m) {
     Game &g = e.game;
+    // The offer made during the search is taken before the move answers it.
+    if (e.session.draw_offered) {
+        e.session.draw_offered = false;
+        if (accepts_draw(e)) std::printf("offer draw\n");
+    }
     char text[8];
     move_to_coord(text, m);
     play_move(e, m);

@@ -5,7 +5,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -55,9 +58,9 @@ int is_move_text(const char *line) {
     return letter(line[0]) && digit(line[1]) && letter(line[2]) && digit(line[3]);
 }
 
-// ---- The read-ahead queue of standard input. Its lines are cut as read_input_line cuts them:
-// at the newline, without a carriage return right before it or before the end, at most
-// LINE_SIZE - 1 characters kept; a last line without its newline counts.
+// ---- The queue of standard input, filled by a reader thread of its own. Its lines are cut as
+// read_input_line cuts them: at the newline, without a carriage return right before it or
+// before the end, at most LINE_SIZE - 1 characters kept; a last line without its newline counts.
 namespace {
 
 void push_line(InputQueue &q, std::string line) {
@@ -66,46 +69,44 @@ void push_line(InputQueue &q, std::string line) {
     q.lines.push_back(std::move(line));
 }
 
-void split_lines(InputQueue &q) {
-    size_t start = 0;
-    for (size_t nl; (nl = q.partial.find('\n', start)) != std::string::npos; start = nl + 1)
-        push_line(q, q.partial.substr(start, nl - start));
-    q.partial.erase(0, start);
-}
-
-// One read; false when the input ended or broke.
-bool read_once(InputQueue &q) {
+// Reads until the input ends or breaks; every complete line is queued as soon as it is read.
+void read_until_end(const std::shared_ptr<InputQueue> &queue) {
+    InputQueue &q = *queue;
+    std::string partial;
     char buf[4096];
     for (;;) {
         const ssize_t n = read(q.fd, buf, sizeof buf);
-        if (n > 0) {
-            q.partial.append(buf, static_cast<size_t>(n));
-            split_lines(q);
-            return true;
-        }
         if (n < 0 && errno == EINTR) continue;
-        q.ended = true;
-        if (!q.partial.empty()) push_line(q, q.partial);
-        q.partial.clear();
-        return false;
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (n > 0) {
+            partial.append(buf, static_cast<size_t>(n));
+            size_t start = 0;
+            for (size_t nl; (nl = partial.find('\n', start)) != std::string::npos; start = nl + 1)
+                push_line(q, partial.substr(start, nl - start));
+            partial.erase(0, start);
+        } else {
+            if (!partial.empty()) push_line(q, partial);
+            q.ended = true;
+        }
+        q.changed.notify_all();
+        if (q.ended) return;
     }
 }
 
 } // namespace
 
-bool read_available(InputQueue &q) {
-    if (q.ended) return false;
-    const size_t before = q.lines.size();
-    pollfd p{};
-    p.fd = q.fd;
-    p.events = POLLIN;
-    while (!q.ended && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
-        if (!read_once(q)) break;
-    return q.lines.size() != before || q.ended;
+bool start_input_reader(const std::shared_ptr<InputQueue> &q) {
+    if (q->reading) return true;
+    // The thread shares the queue, so that it may outlive the engine record at the end.
+    std::thread reader(read_until_end, q);
+    reader.detach();
+    q->reading = true;
+    return true;
 }
 
 bool next_input_line(InputQueue &q, char *buffer) {
-    while (q.lines.empty() && !q.ended) read_once(q);
+    std::unique_lock<std::mutex> guard(q.lock);
+    q.changed.wait(guard, [&q] { return !q.lines.empty() || q.ended; });
     if (q.lines.empty()) return false;
     // A NUL byte ends the line's text, as it does in the C string of read_input_line.
     std::snprintf(buffer, LINE_SIZE, "%s", q.lines.front().c_str());

@@ -3,10 +3,13 @@
 // protocol, the engine's turn, the board diagram and the game-end announcements.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,26 +48,30 @@ struct EditSession {
     Setup setup;         // the position so far
 };
 
-// ---- Standard input, read ahead: during a search the lines that arrive are read and either
-// handled at once or kept for the command loop.
+// ---- Standard input, read by a thread of its own: its lines wait here until the command loop
+// takes them or, during a search, the shell answers them or stops the search for them.
 struct InputQueue {
-    int fd = 0;                    // the descriptor read
-    std::string partial;           // bytes after the last line end
-    std::deque<std::string> lines; // complete lines not yet handled
-    bool ended = false;            // the input has ended or broken
+    int fd = 0;                      // the descriptor read
+    std::mutex lock;                 // guards lines, ended and the running search's end
+    std::condition_variable changed; // a line came, the input ended, or a search has ended
+    std::deque<std::string> lines;   // complete lines not yet handled
+    bool ended = false;              // the input has ended or broken
+    bool reading = false;            // the reader thread runs (the command loop starts it)
 };
-bool read_available(InputQueue &q);   // reads what is there without waiting; false when nothing came
+// Starts the reader of q->fd once; it shares the queue, which may outlive the engine record.
+bool start_input_reader(const std::shared_ptr<InputQueue> &q);
 bool next_input_line(InputQueue &q, char *buffer); // waits for a line; false once the input is over
 
 // ---- The session's settings.
 struct Session {
     int xboard_mode = 0;  // protocol mode, set by "xboard" for good: no prompt, "move" lines, polling
-    int post_output = 1;  // thinking output; every new game turns it on
+    std::atomic<int> post_output{1}; // thinking output; every new game turns it on (read by the search's thread)
     int show_diagram = 1; // diagram after moves typed and before prompts
     int perft_depth = 4;  // depth of a bare "perft"
     EditSession edit;     // an edit session in progress
     bool searching = false;        // the engine's own search is running
     std::vector<int> pending_pings; // "ping" numbers to answer once the engine has moved
+    bool draw_offered = false;     // a draw was offered during the engine's own search
 
     // Analysis: an endless search of the game position that plays no move.
     bool analyzing = false;        // "analyze" until "exit" (at the prompt: until the next line)
@@ -75,22 +82,22 @@ struct Session {
     // Pondering: a search of the position after the reply the engine expects, on its time off.
     bool ponder_allowed = false;   // -ponder was given: "hard" and "easy" switch pondering
     bool ponder_on = false;        // pondering is switched on
-    bool pondering = false;        // the ponder search is running
+    std::atomic<bool> pondering{false}; // the ponder search is running (read by the search's thread)
     bool ponder_hit = false;       // the expected reply came: the ponder search is the engine's own now
     Move ponder_move = no_move;    // the reply pondered on
     SearchLimits ponder_limits;    // the ponder search's limits; a ponder hit sets the depth limit
     int search_profile = PROFILE_CLASSIC; // -search: the classic or the strong search
 };
 
-// ---- What the search reports to the shell: thinking lines, and whether the interface has sent
-// a line (under the protocol only; at the prompt, lines typed during a search wait).
+// ---- What the search reports to the shell, from the search's thread: thinking lines, and the
+// line of each accepted iteration.
 struct Engine;
 struct ShellReport : SearchReport {
     Engine *engine = nullptr;
+    std::mutex lock;               // guards the two moves: "hint" reads them during the search
     Move expected_best = no_move;  // the best move of the last accepted iteration
     Move expected_reply = no_move; // the reply its line expects
     void thinking(const SearchState &s, int score) override;
-    bool input_waiting() override;
     void iteration_done(const SearchState &s, Move best) override;
 };
 
@@ -102,7 +109,8 @@ struct Engine {
     std::unique_ptr<SearchState> search; // the search's state; its figures outlive the search
     SearchThreads threads;              // -threads or "cores": the search's threads and the helpers' states
     ShellReport report;                 // the search's way back to the shell
-    InputQueue input;                   // standard input, read ahead during searches
+    SearchControl control;              // the shell's way to a running search: stop, ponder hit
+    std::shared_ptr<InputQueue> input = std::make_shared<InputQueue>(); // standard input's lines
     Book book;
     int32_t hash_size = 0;              // -hash value in half megabytes; 0 = the table's default
     long search_clock_start = 0;        // process milliseconds just before the last search
@@ -155,6 +163,9 @@ int read_centiseconds(const char *text, long *out, const char **end); // seconds
 void display_board(const Position &pos, std::FILE *stream, int orientation); // 1 = from White's side
 void announce_game_end();                                    // "tellics" lines of gameend.txt
 void engine_turn(Engine &e);                                 // book or search, play, print, announce
+// Runs the search on a thread of its own while this one answers the lines that come meanwhile
+// and stops the search for the first that needs the command loop (search_run.cpp).
+Move run_search(Engine &e, SearchLimits &limits);
 void analyse(Engine &e);                                     // one analysis search of the position
 void ponder(Engine &e);                                      // a ponder search, when one is due
 bool ponder_due(const Engine &e);                            // the engine may think on the opponent's time

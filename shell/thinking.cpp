@@ -1,22 +1,29 @@
 // Thinking output: the current best line, in the protocol's figures or in pawns at the prompt.
 #include <cstdio>
+#include <string>
 
 #include "shell/shell.h"
 
 void print_thinking(const SearchState &s, int xboard_mode, int score) {
+    // The line is written whole, in one call: the shell's thread may print while the search's does.
+    char out[LINE_SIZE * 8];
+    int n = 0;
     if (xboard_mode) {
-        std::printf("%d %ld %ld %ld ", s.iteration_depth, static_cast<long>(score), static_cast<long>(elapsed_time(s)),
-                    searched_nodes(s));
+        n = std::snprintf(out, sizeof out, "%d %ld %ld %ld ", s.iteration_depth, static_cast<long>(score),
+                          static_cast<long>(elapsed_time(s)), searched_nodes(s));
     } else if (score < 0) {
-        std::printf("%d %1.2f  ", s.iteration_depth, score / 100.0);
+        n = std::snprintf(out, sizeof out, "%d %1.2f  ", s.iteration_depth, score / 100.0);
     } else {
         // The extra blank lines the figures up with those that carry a minus sign.
-        std::printf("%d  %1.2f  ", s.iteration_depth, score / 100.0);
+        n = std::snprintf(out, sizeof out, "%d  %1.2f  ", s.iteration_depth, score / 100.0);
     }
+    std::string line(out, static_cast<size_t>(n));
     char text[8];
     for (int i = 1; i < s.pv_length[1]; i++) {
         move_to_coord(text, s.pv[1][i]);
-        std::printf("%s ", text);
+        line += text;
+        line += ' ';
     }
-    std::printf("\n");
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
 }

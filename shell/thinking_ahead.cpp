@@ -29,7 +29,7 @@ void analyse(Engine &e) {
     session.analysed_key = e.game.pos.key;
     session.analysed_count = e.game.pos.history_count;
     session.searching = true;
-    think_parallel(s, limits, e.threads);
+    run_search(e, limits);
     session.searching = false;
     session.analysis_done = !s.stop;
     // At the prompt the analysis is over once its search is: a line was typed, or a deeper
@@ -40,12 +40,12 @@ void analyse(Engine &e) {
 // "stat01: time nodes depth moves-left moves-total current-move", of the running or last
 // analysis search.
 void answer_dot(const Engine &e) {
-    const SearchState &s = *e.search;
+    const ProgressView p = read_progress(*e.search);
     char text[8] = "";
-    if (s.root_move.from != 0) protocol_move_text(text, s.root_move);
-    const int left = s.root_moves - s.root_move_number;
-    std::printf("stat01: %d %ld %d %d %d %s\n", e.session.searching ? elapsed_time(s) : 0, searched_nodes(s),
-                s.iteration_depth, left < 0 ? 0 : left, s.root_moves, text);
+    if (p.move.from != 0) protocol_move_text(text, p.move);
+    const int left = p.moves - p.move_number;
+    std::printf("stat01: %d %ld %d %d %d %s\n", e.session.searching ? p.elapsed : 0, p.nodes, p.depth,
+                left < 0 ? 0 : left, p.moves, text);
 }
 
 bool ponder_due(const Engine &e) {
@@ -56,10 +56,9 @@ bool ponder_due(const Engine &e) {
     return g.expected_reply.from != 0 && g.moves.size() > 0;
 }
 
-// The ponder search: the position after the expected reply, searched without a clock. The
-// report reads the input while it runs: the expected reply itself makes it the engine's own
-// search under its normal allotment, from that moment on (a ponder hit); any other move or
-// command ends it.
+// The ponder search: the position after the expected reply, searched without a clock. The shell
+// watches the input while it runs: the expected reply itself makes it the engine's own search
+// under its profile's clock, from that moment on (a ponder hit); any other move or command ends it.
 void ponder(Engine &e) {
     Game &g = e.game;
     Session &session = e.session;
@@ -84,7 +83,7 @@ void ponder(Engine &e) {
     session.searching = true;
     e.report.expected_reply = no_move;
     e.search_clock_start = process_millis();
-    const Move m = think_parallel(s, limits, e.threads);
+    const Move m = run_search(e, limits);
     e.search_clock_end = process_millis();
     session.searching = false;
     session.pondering = false;
@@ -93,8 +92,9 @@ void ponder(Engine &e) {
     if (!session.ponder_hit) return;
     session.ponder_hit = false;
     g.game_result = s.verdict;
-    if (g.clock.moves_to_tc != 0 && g.move_time <= 0)
-        g.time_bank = bank_after_move(g.time_bank, s.time_for_move, g.clock.increment, elapsed_time(s));
+    // The hit's limits, as the search's clock left them; a search that ended before it saw the
+    // hit leaves the bank as it was.
+    if (!e.control.ponder_hit.load(std::memory_order_acquire)) g.time_bank = limits.time_bank;
     if (m.from == 0) {
         if (g.game_result != 0) print_result_line(g.game_result);
     } else {
@@ -120,27 +120,14 @@ bool is_ponder_move(Engine &e, const char *line) {
 }
 
 // The expected reply arrived while the engine pondered: it is played on the board, and the
-// search goes on as the engine's own, with the time it would have had, counted from now.
+// search goes on as the engine's own, with the time it would have had, counted from now. The
+// search takes the new limits at its next clock check; its profile sets its clock from them.
 void ponder_hit(Engine &e) {
     Session &session = e.session;
-    SearchState &s = *e.search;
     play_move(e, session.ponder_move);
     session.pondering = false;
     session.ponder_hit = true;
-    const SearchLimits limits = turn_limits(e);
-    session.ponder_limits.depth = limits.depth;
-    const bool allotted = limits.move_time <= 0;
-    if (allotted) {
-        const TimeAllotment a = allocate_time(limits.clock, limits.time_bank, limits.protocol);
-        s.time_for_move = a.time_for_move;
-        e.game.time_bank = a.time_bank;
-        s.may_extend_time = 1;
-    } else {
-        s.time_for_move = limits.move_time;
-        s.may_extend_time = 0;
-    }
-    s.clock_left = limits.clock.time_left;
-    s.time_cap = limits.clock_cap > 0 ? limits.clock_cap : INT32_MAX;
-    if (s.time_for_move > s.time_cap) s.time_for_move = s.time_cap;
-    s.start = wall_now();
+    e.control.hit_limits = turn_limits(e);
+    e.control.hit_time = wall_now();
+    e.control.ponder_hit.store(true, std::memory_order_release);
 }

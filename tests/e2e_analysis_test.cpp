@@ -246,7 +246,7 @@ TEST(Analysis, FollowsMovesAndUndoAndAnswersDot) {
     Stat s;
     ASSERT_TRUE(ask_stat(e, s)) << e.out;
     EXPECT_EQ(s.total, legal_count(start));
-    EXPECT_GE(s.depth, 3);
+    EXPECT_GE(s.depth, 1); // answered at once, whatever depth the search has reached
     EXPECT_GT(s.nodes, 0);
     EXPECT_TRUE(s.left >= 0 && s.left < s.total) << s.left;
     EXPECT_TRUE(legal_in(start, s.move)) << s.move;

@@ -22,17 +22,11 @@ struct RecordingReport : SearchReport {
     };
     std::vector<Thought> thoughts;
     std::vector<int> iterations_done;
-    bool waiting = false;
-    int input_questions = 0;
 
     void thinking(const SearchState &s, int score) override {
         Thought t{s.iteration_depth, score, {}};
         for (int i = 1; i < s.pv_length[1]; i++) t.line.push_back(coord(s.pv[1][i]));
         thoughts.push_back(t);
-    }
-    bool input_waiting() override {
-        input_questions++;
-        return waiting;
     }
     void iteration_done(const SearchState &s, Move) override { iterations_done.push_back(s.iteration_depth); }
 };
@@ -136,22 +130,21 @@ TEST_F(DriverTest, TimeCheckExtendsOnceWhenTheScoreDropped) {
     }
 }
 
-// The search asks its caller with every clock check; whether a line counts (only under the
-// protocol) is the shell's answer, tested in shell_thinking_test.
-TEST_F(DriverTest, WaitingInputStopsTheSearch) {
-    RecordingReport report;
+// The caller's request to stop (a line under the protocol, in the shell) is seen with every clock
+// check; whether a line counts is the shell's answer, tested in the session tests.
+TEST_F(DriverTest, StopRequestStopsTheSearch) {
+    SearchControl control;
     s.time_for_move = 100000;
     started_ago(0);
-    s.report = &report;
+    s.control = &control;
     check_time(s);
     EXPECT_EQ(s.stop, 0);
-    EXPECT_EQ(report.input_questions, 1);
 
-    report.waiting = true;
-    s.report = nullptr; // no caller to ask: nothing waits
+    control.stop = true;
+    s.control = nullptr; // no caller: nothing asks
     check_time(s);
     EXPECT_EQ(s.stop, 0);
-    s.report = &report;
+    s.control = &control;
     check_time(s);
     EXPECT_EQ(s.stop, 1);
 

@@ -18,12 +18,10 @@ namespace {
 struct NodeReport : SearchReport {
     long own_nodes = 0, own_qnodes = 0; // the main thread's counts at its last accepted iteration
     std::vector<long> own_at_thought, total_at_thought;
-    bool waiting = false;
     void thinking(const SearchState &s, int) override {
         own_at_thought.push_back(s.nodes);
         total_at_thought.push_back(searched_nodes(s));
     }
-    bool input_waiting() override { return waiting; }
     void iteration_done(const SearchState &s, Move) override {
         own_nodes = s.nodes;
         own_qnodes = s.qnodes;
@@ -84,13 +82,17 @@ TEST_F(ThreadSearch, HelpersSearchBesideTheMainThread) {
         {"k7/1rp5/1p6/8/8/8/7R/4K3 w - -", 6, MATE - 4, 0},                // mate in two
         {"k7/2p5/1pP5/1P6/8/8/8/4K3 b - -", 4, 0, RESULT_STALEMATE},       // no move at all
     };
+    for (const int profile : {PROFILE_CLASSIC, PROFILE_STRONG})
     for (const int count : {2, 4}) {
         for (const Case &c : cases) {
-            const std::string what = std::string(c.fen) + " threads " + std::to_string(count);
+            const std::string what =
+                std::string(c.fen) + " threads " + std::to_string(count) + " profile " + std::to_string(profile);
             set_up(c.fen);
             report = NodeReport{};
             const Snapshot before(pos);
-            const Move best = run(count, to_depth(c.depth));
+            SearchLimits limits = to_depth(c.depth);
+            limits.profile = profile;
+            const Move best = run(count, limits);
             EXPECT_TRUE(before.unchanged()) << what;
             if (c.verdict == RESULT_STALEMATE) {
                 EXPECT_EQ(best.from, 0) << what;
@@ -135,18 +137,23 @@ TEST_F(ThreadSearch, HelpersStopWithTheMainThread) {
         const char *why;
     } cases[] = {
         {false, "the allotment is used up"},
-        {true, "a line waits"},
+        {true, "the caller asks it to stop"},
     };
+    for (const int profile : {PROFILE_CLASSIC, PROFILE_STRONG})
     for (const Case &c : cases) {
         set_up("r1b2rk1/pp1nqppp/2pbpn2/3p4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 w - -");
         report = NodeReport{};
-        report.waiting = c.input_waits;
+        SearchControl control;
+        control.stop = c.input_waits;
+        s.control = &control;
         const Snapshot before(pos);
         SearchLimits limits;
+        limits.profile = profile;
         limits.timed = true;
         limits.clock.moves_to_tc = 0;
         limits.clock.time_left = c.input_waits ? 60000 : 600; // 20 centiseconds a move
         const Move best = run(4, limits);
+        s.control = nullptr;
         EXPECT_TRUE(legal(best)) << c.why;
         EXPECT_TRUE(before.unchanged()) << c.why;
         if (!c.input_waits) {

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <initializer_list>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "shell_util.h"
 #include "test_util.h"
@@ -19,28 +22,6 @@ void started_ago(SearchState &s, int centis) {
     long total = now.seconds * 1000 + now.millis - static_cast<long>(centis) * 10;
     s.start = {total / 1000, total % 1000};
 }
-
-// Standard input replaced by a pipe for the life of the object.
-struct PipedInput {
-    int saved = -1;
-    int fds[2] = {-1, -1};
-    PipedInput() {
-        saved = dup(0);
-        EXPECT_EQ(pipe(fds), 0);
-        dup2(fds[0], 0);
-    }
-    void send(const char *text) { EXPECT_GT(write(fds[1], text, std::char_traits<char>::length(text)), 0); }
-    void hang_up() {
-        close(fds[1]);
-        fds[1] = -1;
-    }
-    ~PipedInput() {
-        dup2(saved, 0);
-        close(saved);
-        close(fds[0]);
-        if (fds[1] >= 0) close(fds[1]);
-    }
-};
 
 // A search state with the line e2e4 e7e5 at the root, as a search of the start position leaves it.
 struct ThinkingTest : ::testing::Test {
@@ -129,50 +110,74 @@ TEST_F(ShellReportTest, ThinkingPrintsOnlyWhilePosting) {
     }
 }
 
-// Under the protocol the lines that arrive during the search are read: the clock and the other
-// lines that need no new search are answered at once, "ping" waits for the move, and a move (or
-// any line that changes the game) stops the search and stays for the command loop. At the
-// prompt, lines typed during a search wait until the engine has moved.
-TEST_F(ShellReportTest, LinesDuringTheSearch) {
-    PipedInput input;
-    SearchState &s = *e.search;
-    s.time_for_move = 100000;
-    started_ago(s, 0);
-    e.session.xboard_mode = 1;
-    check_time(s);
-    EXPECT_EQ(s.stop, 0);
-
-    input.send("time 1000\n");
-    e.session.xboard_mode = 0;
-    check_time(s);
-    EXPECT_EQ(s.stop, 0);
-    EXPECT_EQ(game.clock.time_left, 0) << "read at the prompt";
-
-    e.session.xboard_mode = 1;
-    check_time(s);
-    EXPECT_EQ(s.stop, 0);
-    EXPECT_EQ(game.clock.time_left, 1000);
-
-    input.send("ping 3\notim 500\n");
-    check_time(s);
-    EXPECT_EQ(s.stop, 0);
-    EXPECT_EQ(e.session.pending_pings, std::vector<int>{3});
-    EXPECT_EQ(game.clock.opp_time, 500);
-
-    input.send("e2e4\nping 4\n");
-    check_time(s);
-    EXPECT_EQ(s.stop, 1);
-    ASSERT_EQ(e.input.lines.size(), 2u);
-    EXPECT_EQ(e.input.lines.front(), "e2e4");
-    EXPECT_EQ(pos.history_count, 0) << "the move waits for the loop";
+// Lines as the reader thread queues them, and the end of the input.
+void queue_lines(Engine &e, std::initializer_list<const char *> lines, bool ended = false) {
+    std::lock_guard<std::mutex> guard(e.input->lock);
+    for (const char *line : lines) e.input->lines.push_back(line);
+    e.input->ended = ended;
 }
 
-TEST_F(ShellReportTest, EndedInputCountsAsWaiting) {
-    PipedInput input;
-    input.hang_up();
-    EXPECT_GT(input_pending(), 0);
-    e.session.xboard_mode = 1;
-    EXPECT_TRUE(e.report.input_waiting());
+std::vector<std::string> queued(Engine &e) {
+    std::lock_guard<std::mutex> guard(e.input->lock);
+    return {e.input->lines.begin(), e.input->lines.end()};
+}
+
+// The engine to move as White at the start, on a clock of the given centiseconds.
+void engine_on_move(Engine &e, int profile, int protocol, long clock) {
+    new_game(e);
+    e.session.search_profile = profile;
+    e.session.xboard_mode = protocol;
+    e.session.post_output = 0;
+    e.game.computer_side = WHITE;
+    e.game.clock.moves_to_tc = 0;
+    e.game.clock.time_left = e.game.clock.opp_time = clock;
+    e.game.clock_known = protocol != 0;
+}
+
+// Under the protocol the lines that arrive during the search are answered at once where they
+// need no new search, "ping" waits for the move, and the first line that changes the game stops
+// the search and stays for the command loop, with those behind it. At the prompt, lines typed
+// during a search wait until the engine has moved. Both profiles.
+TEST_F(ShellReportTest, LinesDuringTheSearch) {
+    for (int profile : {PROFILE_CLASSIC, PROFILE_STRONG}) {
+        // A clock of 1000 seconds: only the line can end this search soon.
+        engine_on_move(e, profile, 1, 100000);
+        queue_lines(e, {"time 1000", "ping 3", "otim 500", "force", "ping 4"});
+        ::testing::internal::CaptureStdout();
+        engine_turn(e);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, 5), "move ") << profile;
+        EXPECT_NE(out.find("\npong 3\n"), std::string::npos) << out;
+        EXPECT_EQ(game.clock.time_left, 1000) << profile;
+        EXPECT_EQ(game.clock.opp_time, 500) << profile;
+        EXPECT_EQ(queued(e), (std::vector<std::string>{"force", "ping 4"})) << profile;
+        EXPECT_EQ(pos.history_count, 1) << "the engine's move alone";
+        queue_lines(e, {});
+        e.input->lines.clear();
+
+        // At the prompt, on a clock of a tenth of a second: the line waits, unread.
+        engine_on_move(e, profile, 0, 10);
+        queue_lines(e, {"time 1000"});
+        ::testing::internal::CaptureStdout();
+        engine_turn(e);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(game.clock.time_left, 10) << "read at the prompt, profile " << profile;
+        EXPECT_EQ(queued(e), std::vector<std::string>{"time 1000"});
+        e.input->lines.clear();
+    }
+}
+
+// Under the protocol the end of the input ends the search as a line would: the engine moves.
+TEST_F(ShellReportTest, EndedInputStopsTheSearch) {
+    for (int profile : {PROFILE_CLASSIC, PROFILE_STRONG}) {
+        engine_on_move(e, profile, 1, 100000);
+        queue_lines(e, {}, true);
+        ::testing::internal::CaptureStdout();
+        engine_turn(e);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, 5), "move ") << profile;
+        e.input->ended = false;
+    }
 }
 
 TEST_F(ShellReportTest, BookMoveWithoutSearch) {

@@ -1,0 +1,136 @@
+// A search on a thread of its own while the shell's thread watches the input: under the protocol
+// the lines that need no new search are answered at once, the pondered reply turns the ponder
+// search into the engine's own, and the first other line (or the end of the input) stops the
+// search and waits for the command loop. At the prompt lines typed during a search wait, except
+// in an analysis, which the next line ends.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "shell/shell.h"
+
+namespace {
+
+// Lines that the engine answers while it searches, without ending the search.
+constexpr const char *answered_during_search[] = {"draw", "time", "otim", "hint", "post", "nopost", "computer",
+                                                  "name", "rating", "ics", "accepted", "rejected"};
+
+bool first_word_is(const char *line, const char *word) {
+    size_t n = std::strlen(word);
+    if (std::strncmp(line, word, n) != 0) return false;
+    return line[n] == '\0' || line[n] == ' ';
+}
+
+// Handles a line that arrived during the search, when it need not end the search; false for
+// the lines that do end it (moves, "?", "new", "quit", "force", "undo", ... and any other).
+bool answer_during_search(Engine &e, const std::string &text) {
+    char line[LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", text.c_str());
+    char lower[LINE_SIZE];
+    std::snprintf(lower, sizeof lower, "%s", line);
+    lower_in_place(lower);
+    Session &session = e.session;
+    // The move pondered on: the ponder search becomes the engine's own.
+    if (session.pondering && is_ponder_move(e, line)) {
+        ponder_hit(e);
+        return true;
+    }
+    // "ping" is answered once the move has been sent, as the protocol asks; while the engine
+    // thinks on the opponent's time, or analyses, there is no move to wait for.
+    if (first_word_is(lower, "ping")) {
+        long n = 0;
+        read_long(lower + 4, &n, nullptr);
+        if (session.pondering || session.analyzing) std::printf("pong %d\n", clamp_to_int(n));
+        else session.pending_pings.push_back(clamp_to_int(n));
+        return true;
+    }
+    if (session.analyzing && (std::strcmp(lower, ".") == 0 || std::strcmp(lower, "bk") == 0)) {
+        if (lower[0] == '.') answer_dot(e);
+        else handle_line(e, line);
+        return true;
+    }
+    // A draw offered while the engine searches for its own move is answered with the move, by
+    // the score of that search.
+    if (first_word_is(lower, "draw") && !session.pondering && !session.analyzing) {
+        session.draw_offered = true;
+        return true;
+    }
+    // Pondering switched while the engine thinks on its own time: it changes the next wait.
+    if (!session.pondering && !session.analyzing && (std::strcmp(lower, "easy") == 0 || std::strcmp(lower, "hard") == 0)) {
+        handle_line(e, line);
+        return true;
+    }
+    for (const char *word : answered_during_search) {
+        if (!first_word_is(lower, word)) continue;
+        handle_line(e, line);
+        return true;
+    }
+    return false;
+}
+
+// The shell's side of a running search, until the search has ended (done, under the queue's lock).
+void watch_input(Engine &e, const bool &done) {
+    InputQueue &q = *e.input;
+    std::unique_lock<std::mutex> guard(q.lock);
+    bool stopping = false;
+    for (;;) {
+        if (done) return;
+        const bool watching = e.session.xboard_mode || e.session.analyzing;
+        if (watching && !stopping && !q.lines.empty()) {
+            const std::string line = q.lines.front();
+            guard.unlock();
+            const bool answered = e.session.xboard_mode && answer_during_search(e, line);
+            guard.lock();
+            if (answered) {
+                q.lines.pop_front(); // only this thread takes lines while a search runs
+            } else {
+                stopping = true;
+                e.control.stop.store(true, std::memory_order_relaxed);
+            }
+            continue;
+        }
+        if (watching && !stopping && q.ended) {
+            stopping = true;
+            e.control.stop.store(true, std::memory_order_relaxed);
+            continue;
+        }
+        q.changed.wait(guard);
+    }
+}
+
+} // namespace
+
+Move run_search(Engine &e, SearchLimits &limits) {
+    SearchState &s = *e.search;
+    InputQueue &q = *e.input;
+    e.control.stop.store(false, std::memory_order_relaxed);
+    e.control.ponder_hit.store(false, std::memory_order_relaxed);
+    s.control = &e.control;
+    // What "." shows until the search has begun: nothing yet.
+    s.start = wall_now();
+    s.iteration_depth = s.root_moves = s.root_move_number = 0;
+    s.root_move = no_move;
+    s.nodes = 0;
+    publish_progress(s);
+    bool done = false;
+    Move best = no_move;
+    auto search = [&] {
+        const Move m = think_parallel(s, limits, e.threads);
+        std::lock_guard<std::mutex> guard(q.lock);
+        best = m;
+        done = true;
+        q.changed.notify_all();
+    };
+    try {
+        std::thread worker(search);
+        watch_input(e, done);
+        worker.join();
+    } catch (const std::system_error &) {
+        // No thread to be had: the search runs here, stopped by its clock alone.
+        search();
+    }
+    s.control = nullptr;
+    return best;
+}
