@@ -127,10 +127,18 @@ SearchLimits turn_limits(const Engine &e) {
         limits.move_time = std::max(1, g.move_time - margin);
     }
     if (limits.protocol && g.clock_known) {
-        const long period = g.clock.moves_to_tc;
-        int moves_left = 1;
-        if (period > 0) moves_left = static_cast<int>(period - moves_made_by_side(g) % period);
-        limits.clock_cap = clock_limit(g.clock, moves_left);
+        if (g.move_time > 0) {
+            // Under a fixed time per move the interface's clock is this move's: all of it, less
+            // the margin for the interface's lag, may be spent.
+            TimeControl this_move = g.clock;
+            this_move.moves_to_tc = 1;
+            limits.clock_cap = clock_limit(this_move, 1);
+        } else {
+            const long period = g.clock.moves_to_tc;
+            int moves_left = 1;
+            if (period > 0) moves_left = static_cast<int>(period - moves_made_by_side(g) % period);
+            limits.clock_cap = clock_limit(g.clock, moves_left);
+        }
     }
     return limits;
 }

@@ -22,6 +22,7 @@
 //   ?thinking D    wait for a thinking line of depth D or more in the search under way
 //   ?depth <= N, ?depth >= N        the deepest thinking line of the last search
 //   ?within MS     the last move or sync came within MS ms of the last line sent
+//   ?after MS      the last move came no sooner than MS ms after the last line sent
 //   ?hint          the answer to "hint" is a legal move, the reply of the last principal variation
 //   ?book M:C ...  the answer to "bk" lists these moves (M a SAN or coordinate text, or both as
 //                  "e4/e2e4") with these counts; "?book" alone: the one line saying there is none
@@ -181,7 +182,8 @@ struct Shadow {
 struct SessionCase {
     std::string name;
     std::vector<std::string> script;
-    std::string book_games = ""; // a PGN: a book is built from it with -mbook before the session
+    std::string book_games = "";        // a PGN: a book is built from it with -mbook before the session
+    std::vector<std::string> args = {}; // the engine's command line
 };
 
 // gtest prints a case by its name.
@@ -197,7 +199,7 @@ public:
         if (e_.pid > 0) test::wait_exit(e_, 2000);
     }
 
-    void run(const std::vector<std::string> &script) {
+    void run(const std::vector<std::string> &script, const std::vector<std::string> &args = {}) {
         const char *other = std::getenv("MOVRA_SESSION_ENGINE");
         reference_ = other && *other;
         if (reference_) {
@@ -206,7 +208,7 @@ public:
             e_.to_engine = child.in;
             e_.from_engine = child.out;
         } else {
-            e_ = test::start_engine({}, dir_);
+            e_ = test::start_engine(args, dir_);
         }
         ASSERT_GE(e_.pid, 0);
         const long started = test::monotonic_millis();
@@ -664,6 +666,12 @@ private:
                 EXPECT_LE(deepest, n) << "thinking lines went deeper than " << n;
             else
                 EXPECT_GE(deepest, n) << "the search did not reach depth " << n;
+        } else if (what == "after") {
+            // A lower bound: the engine used the time it was given (no scaling: a slower build
+            // only thinks less deeply in it).
+            resolve_move();
+            if (::testing::Test::HasFatalFailure()) return;
+            EXPECT_GE(last_event_ms_, std::stol(rest)) << "the answer took only " << last_event_ms_ << " ms";
         } else if (what == "within") {
             resolve_move();
             if (::testing::Test::HasFatalFailure()) return;
@@ -840,7 +848,7 @@ TEST_P(XboardSession, EveryPositionAgreesWithFairyStockfish) {
     }
     {
         Runner runner(*oracle, dir);
-        runner.run(c.script);
+        runner.run(c.script, c.args);
     }
     std::filesystem::remove_all(dir);
 }
@@ -993,21 +1001,48 @@ std::vector<SessionCase> refused_positions() {
 
 INSTANTIATE_TEST_SUITE_P(RefusedPositions, XboardSession, ::testing::ValuesIn(refused_positions()), case_name);
 
-// st and sd, alone, together, and what ends them. Limits are generous: these show that a limit
-// holds, not how fast the engine is.
-SESSIONS(SearchLimits,
-    {"StOneSecond", protocol({"st 1", "e2e4", "?within 2500", "*", "?within 2500"})},
-    {"StOverridesALongLevel",
-     protocol({"level 0 10 0", "st 2", "time 60000", "otim 60000", "e2e4", "?within 3500"})},
-    {"LevelEndsSt", protocol({"st 10", "level 0 1 0", "time 6000", "otim 6000", "e2e4", "?within 5000"})},
-    {"SdFour", protocol({"sd 4", "e2e4", "?depth <= 4", "?depth >= 4", "*", "?depth <= 4"})},
-    {"SdAfterLevelAsXboardSendsIt",
-     protocol({"level 0 1 0", "sd 5", "time 6000", "otim 6000", "e2e4", "?depth <= 5", "level 0 2 0", "time 12000",
-               "*", "?depth <= 5"})},
-    {"SdAndStTogether", protocol({"st 1", "sd 6", "e2e4", "?depth <= 6", "?within 2500"})},
-    {"NewEndsSd", protocol({"sd 3", "new", "st 1", "post", "e2e4", "?depth >= 5"})});
+// The same sessions for each search profile: the default, and the strong one under its name.
+struct Profile {
+    const char *prefix;
+    std::vector<std::string> args;
+};
+const Profile profiles[] = {{"", {}}, {"Strong", {"-search", "strong"}}};
 
-// The clock: whatever the control, a move never takes longer than the clock has left.
+// st and sd, alone, together, and what ends them, in both profiles. Upper limits are generous:
+// these show that a limit holds, not how fast the engine is. A fixed time per move is used to
+// its end, less the margin for the interface; a depth limit is reached with or without a clock.
+std::vector<SessionCase> search_limit_cases() {
+    const std::vector<SessionCase> base = {
+        {"StOneSecond", protocol({"st 1", "e2e4", "?within 2500", "*", "?within 2500"})},
+        {"StTwoSecondsUsed", protocol({"st 2", "e2e4", "?after 1500", "?within 3000"})},
+        {"StAsXboardSendsIt", protocol({"st 2", "time 200", "otim 200", "e2e4", "?after 1500", "?within 3000",
+                                        "time 200", "otim 200", "*", "?after 1500", "?within 3000"})},
+        {"StOverridesALongLevel",
+         protocol({"level 0 10 0", "st 2", "time 60000", "otim 60000", "e2e4", "?within 3500"})},
+        {"LevelEndsSt", protocol({"st 10", "level 0 1 0", "time 6000", "otim 6000", "e2e4", "?within 5000"})},
+        {"SdFour", protocol({"sd 4", "e2e4", "?depth <= 4", "?depth >= 4", "*", "?depth <= 4"})},
+        {"SdNineWithoutAClock", {"xboard", "protover 2", "new", "variant knightmate", "post", "?sync", "sd 9",
+                                 "e2e4", "?depth >= 9", "?depth <= 9"}},
+        {"SdAfterLevelAsXboardSendsIt",
+         protocol({"level 0 1 0", "sd 5", "time 6000", "otim 6000", "e2e4", "?depth <= 5", "?depth >= 5",
+                   "level 0 2 0", "time 12000", "*", "?depth <= 5", "?depth >= 5"})},
+        {"SdAndStTogether", protocol({"st 1", "sd 6", "e2e4", "?depth <= 6", "?within 2500"})},
+        {"NewEndsSd", protocol({"sd 3", "new", "st 1", "post", "e2e4", "?depth >= 5"})},
+    };
+    std::vector<SessionCase> cases;
+    for (const Profile &p : profiles)
+        for (SessionCase c : base) {
+            c.name = p.prefix + c.name;
+            c.args = p.args;
+            cases.push_back(c);
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchLimits, XboardSession, ::testing::ValuesIn(search_limit_cases()), case_name);
+
+// The clock: whatever the control, a move never takes longer than the clock has left, in both
+// profiles; half a second is enough for a move.
 std::vector<SessionCase> clock_cases() {
     struct Clock {
         const char *name, *control;
@@ -1019,15 +1054,19 @@ std::vector<SessionCase> clock_cases() {
         {"ConventionalForty", "level 40 5 0", 100},
         {"ConventionalOneMovePerPeriod", "level 1 5 0", 100},
         {"ConventionalShortPeriod", "level 40 0:20 0", 50},
+        {"HalfASecondLeft", "level 0 0:30 0", 50},
         {"StLongerThanTheClock", "st 10", 100},
         {"OpponentHasMuchMore", "level 0 1 0", 30},
     };
     std::vector<SessionCase> cases;
-    for (const Clock &c : clocks) {
-        const std::string cs = std::to_string(c.centiseconds), ms = std::to_string(c.centiseconds * 10);
-        cases.push_back({c.name, protocol({c.control, "time " + cs, "otim 30000", "e2e4", "?within " + ms, "time " + cs,
-                                           "otim 30000", "*", "?within " + ms})});
-    }
+    for (const Profile &p : profiles)
+        for (const Clock &c : clocks) {
+            const std::string cs = std::to_string(c.centiseconds), ms = std::to_string(c.centiseconds * 10);
+            cases.push_back({p.prefix + std::string(c.name),
+                             protocol({c.control, "time " + cs, "otim 30000", "e2e4", "?within " + ms, "time " + cs,
+                                       "otim 30000", "*", "?within " + ms}),
+                             "", p.args});
+        }
     return cases;
 }
 
