@@ -9,7 +9,7 @@
 
 #include "../tests/test_util.h"
 #include "board/board.h"
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace bench {
 

@@ -13,7 +13,7 @@
 
 #include "bench/fixed_depth.h"
 #include "../tests/test_util.h"
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

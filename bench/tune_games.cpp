@@ -5,7 +5,7 @@
 
 #include "bench/tune.h"
 #include "book/book.h"
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

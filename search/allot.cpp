@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

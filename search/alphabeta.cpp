@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "eval/eval.h"
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

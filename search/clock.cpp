@@ -1,7 +1,7 @@
 // The search's clocks: wall time for the allotment, process time for "nps".
 #include <ctime>
 
-#include "search/search.h"
+#include "search/internal.h"
 
 WallTime wall_now() {
     timespec ts{};

@@ -1,13 +1,29 @@
 // The search driver: the clock set-up and iterative deepening.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "search/search.h"
+#include "search/internal.h"
 
 int elapsed_time(const SearchState &s) { return centiseconds_since(s.start); }
 
+void size_pv_table(PvTable &pv, int rows) {
+    if (pv.rows == rows) return;
+    pv = sized_pv_table(rows);
+}
+
+PvTable sized_pv_table(int rows) {
+    PvTable pv;
+    pv.rows = rows;
+    Move *moves = static_cast<Move *>(std::calloc(static_cast<size_t>(rows) * rows, sizeof(Move)));
+    if (moves == nullptr) std::abort(); // as the table inside the state would have failed to allocate
+    pv.moves.reset(moves);
+    return pv;
+}
+
 void clear_search_tables(SearchState &s) {
-    std::memset(s.pv, 0, sizeof s.pv);
+    size_pv_table(s.pv, MAX_PLY);
+    std::fill_n(s.pv[0], static_cast<size_t>(MAX_PLY) * MAX_PLY, no_move);
     std::memset(s.history_scores, 0, sizeof s.history_scores);
     for (int p = 0; p < MAX_PLY; p++) {
         s.killer1[p] = s.killer2[p] = s.killer3[p] = no_move;

@@ -2,7 +2,7 @@
 // victim and least valuable attacker, killers and history; and the picking of the best left.
 #include <array>
 
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // caller's control (stop, ponder hit) reaches either through the same two functions.
 #include <cstring>
 
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The quiescence search: captures and promotions below the horizon, with a stand-pat bound from
 // the static evaluation, so that only quiet positions are scored.
 #include "eval/eval.h"
-#include "search/search.h"
+#include "search/internal.h"
 
 int qsearch(SearchState &s, int alpha, int beta, int qdepth) {
     Position &pos = s.pos;

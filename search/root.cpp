@@ -1,6 +1,6 @@
 // The root search: one iteration over every root move with the full window above the best so far,
 // the game-end verdicts, and the bookkeeping of every new best move.
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-// The search: score constants, the transposition table, the time allotment, the search state a
-// caller owns, the driver with its clocks, the parallel search, root, alpha-beta and quiescence
-// search, move ordering, and the interface through which the search reports and learns of waiting
-// input.
+// What the search offers its callers: score and verdict constants, the clock, the transposition
+// table a caller owns, the time control, the limits of a search and the control and report
+// through which a caller follows and steers it from another thread, the search state a caller
+// owns, and the parallel search that runs a profile on every thread. The parts the search's own
+// files share are in search/internal.h.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -19,12 +21,6 @@ constexpr int MATE_THREAT = -999700; // a null-move score below this extends the
 constexpr int MAX_DEPTH = 30;        // deepest iteration
 constexpr int QSEARCH_DEPTH = 30;    // plies of captures below the horizon
 
-// The last ply at which a search node may still hand its horizon to the quiescence search
-// without running past the ply-indexed tables; a node there returns its static score.
-constexpr int LAST_SEARCH_PLY = MAX_PLY - QSEARCH_DEPTH - 1;
-constexpr int CHECK_EXTENSION_PLIES = 31; // checks extend only below this ply
-constexpr int CLOCK_CHECK_NODES = 4096;   // the clock and the input are read every this many nodes
-constexpr int SCORE_DROP = 40;            // a root score this far below the last one earns more time
 constexpr int FIFTY_LIMIT = 100;          // plies without capture or pawn move beyond which it is a draw
 
 // The verdicts the root search gives (0: the game goes on).
@@ -58,14 +54,6 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 24, "a table entry is 24 bytes");
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the table's words are loaded and stored whole");
-// What one entry says, as read from its words: key is the key the check word gives back.
-struct HashRecord {
-    HashKey key{};
-    int depth = 0;
-    int score = 0; // as stored: a mate score counts from the storing node
-    Move move = no_move;
-    int bound = 0;
-};
 struct TranspositionTable {
     HashEntry *entries = nullptr; // calloc'ed; null until allocated
     uint64_t mask = 0;            // size - 1: the slot of a key is key.low & mask
@@ -77,37 +65,6 @@ bool alloc_hash_table(TranspositionTable &tt, int32_t size); // false when the m
 void free_hash_table(TranspositionTable &tt);
 void clear_hash_table(TranspositionTable &tt);
 void wipe_hash_table(TranspositionTable &tt); // every entry back to zero, as allocated
-int probe_hash(const TranspositionTable &tt, const Position &pos, int alpha, int beta, int depth, int *value,
-               Move *hash_move);
-void store_hash(TranspositionTable &tt, const Position &pos, int bound, int depth, int score, Move move);
-// The move the table holds for the position, no_move when its entry belongs to another position
-// or is torn. It comes from the table, not the generator: play it only after finding it among
-// the position's own moves.
-Move hash_table_move(const TranspositionTable &tt, const Position &pos);
-HashRecord read_entry(const HashEntry &e);
-void write_entry(HashEntry &e, const HashRecord &r);
-inline HashEntry &hash_slot(const TranspositionTable &tt, const Position &pos) {
-    return tt.entries[pos.key.low & tt.mask];
-}
-// A mate score is kept as a distance from the node that stores it, so that the same entry
-// read at another ply gives the right distance from the root there.
-inline int score_to_table(int score, int ply) {
-    if (score > MATE_BOUND) return score + ply;
-    if (score < -MATE_BOUND) return score - ply;
-    return score;
-}
-
-inline int score_from_table(int score, int ply) {
-    if (score > MATE_BOUND) return score - ply;
-    if (score < -MATE_BOUND) return score + ply;
-    return score;
-}
-
-// Starts loading the position's slot, so the child's probe finds it in the cache.
-inline void prefetch_slot(const TranspositionTable &tt, const Position &pos) {
-    __builtin_prefetch(&hash_slot(tt, pos));
-}
-
 // ---- Time allotment (allot.cpp): a pure function of the clock as the interface reported it.
 struct TimeControl {
     long time_left = 0;         // engine's clock
@@ -117,15 +74,6 @@ struct TimeControl {
     long base_time = 60000;     // the same base, exact for minutes:seconds levels
     long increment = 0;         // added per move
 };
-struct TimeAllotment {
-    int time_for_move; // the plan for this move; the time check may double it once
-    int time_bank;     // the bank after this allotment
-};
-// time_bank: what earlier moves saved under a conventional control; protocol: the interface's
-// clocks are real, so the share weighs both of them.
-TimeAllotment allocate_time(const TimeControl &tc, int time_bank, bool protocol);
-// Under a conventional control, what a move did not use of its allotment goes to the bank.
-int bank_after_move(int time_bank, int time_for_move, long increment, int elapsed);
 // The most one move may take of a real clock, its one extension included: the clock less a
 // margin for the interface's lag, shared over the moves left in the period under a conventional
 // control (moves_left), at most half of it under an incremental or sudden-death control.
@@ -169,6 +117,24 @@ struct SearchControl {
     WallTime hit_time{};
 };
 
+// ---- The principal-variation table: row p holds the best line from the node at ply p in
+// indexes p..; rows and moves per row as many as the profile's deepest ply needs (the classic
+// search MAX_PLY, the strong one STRONG_MAX_PLY), so s.pv[p][i] reads as a square table.
+constexpr int STRONG_MAX_PLY = 256; // the strong search's plies: it evaluates from here on
+struct FreeMoves {
+    void operator()(Move *p) const { std::free(p); }
+};
+struct PvTable {
+    std::unique_ptr<Move[], FreeMoves> moves; // rows * rows, row by row, from calloc: pages that
+                                              // no search reaches are never touched
+    int rows = 0;
+    Move *operator[](int p) { return moves.get() + static_cast<size_t>(p) * rows; }
+    const Move *operator[](int p) const { return moves.get() + static_cast<size_t>(p) * rows; }
+};
+// Gives the table this many rows; a new size is allocated and cleared, the same size is kept.
+void size_pv_table(PvTable &pv, int rows);
+PvTable sized_pv_table(int rows);
+
 // ---- The strong profile's own tables: ordering statistics kept across searches, and one frame
 // per ply of the line being searched.
 constexpr int STRONG_HISTORY_MAX = 16384; // bound of every history entry
@@ -183,7 +149,7 @@ struct StrongTables {
     int16_t history[2][64][64];                          // by side, from, target (0..63)
     int16_t continuation[PIECE_CODES][64][PIECE_CODES][64]; // by the earlier move's piece and target
     Move counter[PIECE_CODES][64];                       // the reply that refuted a piece's move to a square
-    StrongFrame frames[MAX_PLY + 8];                     // by ply
+    StrongFrame frames[STRONG_MAX_PLY + 8];              // by ply
     int root_side;                                       // side to move at the root
     int root_count;                                      // history_count at the root
     int contempt;                                        // draw score against the root side, centipawns
@@ -201,8 +167,6 @@ struct SearchProgress {
     std::atomic<uint64_t> move{0};    // that move's seven bytes
     std::atomic<long> nodes{0};       // the main thread's nodes
 };
-void publish_progress(SearchState &s);
-
 // ---- Everything one search reads and writes, owned by its caller. Two of them can search at
 // once on one shared table.
 struct SearchState {
@@ -229,7 +193,7 @@ struct SearchState {
     int root_moves = 0;           // legal moves at the root, as far as the iteration has counted
     int root_move_number = 0;     // the root move being searched, 1 for the first
     Move root_move = no_move;     // that move
-    Move pv[MAX_PLY][MAX_PLY];    // row p: best line from the node at ply p, indexes p..
+    PvTable pv = sized_pv_table(MAX_PLY); // the lines; a strong search shrinks it to its plies
     int pv_length[MAX_PLY];       // pv_length[p] == p: empty line
     int history_scores[BOARD_SIZE][BOARD_SIZE]; // by from, target: depths at which the move raised alpha
     Move killer1[MAX_PLY];        // per ply: the cutoff move with the best score
@@ -253,31 +217,7 @@ struct ProgressView {
     Move move;
 };
 ProgressView read_progress(const SearchState &s);
-
-// ---- A search profile (profile.cpp): its own iterative deepening, which every thread of a
-// search runs, and its time manager, which only the main thread consults; helpers stop on the
-// shared flag alone.
-struct SearchProfile {
-    // Iterative deepening of s.pos within the limits; the best move of the last accepted
-    // iteration (no_move when there is none), with s.verdict set. s.pos is left as found.
-    Move (*deepen)(SearchState &s, SearchLimits &limits);
-    // Sets the clock of the search from the limits, counted from s.start: at the start, and
-    // again from the moment of a ponder hit.
-    void (*start_clock)(SearchState &s, SearchLimits &limits);
-};
-const SearchProfile &search_profile(int profile); // PROFILE_CLASSIC or PROFILE_STRONG
-Move think(SearchState &s, SearchLimits &limits);  // the profile's deepening on one thread
-// A ponder hit the caller has posted: the limits become the hit's, the clock counts from the
-// hit and the profile's clock is set anew. False when there is none (or s is a helper).
-bool take_ponder_hit(SearchState &s, const SearchProfile &profile);
-// The caller asks the search to stop (under the protocol a line came that needs the command loop).
-bool stop_requested(const SearchState &s);
-
-// ---- The classic profile's driver (driver.cpp).
-Move think_classic(SearchState &s, SearchLimits &limits);
-void start_classic_clock(SearchState &s, SearchLimits &limits);
-void clear_search_tables(SearchState &s); // pv, history and killers, before every search
-int elapsed_time(const SearchState &s);   // centiseconds since the search began
+void publish_progress(SearchState &s); // by the search's main thread, or by the caller before it starts
 
 // ---- Parallel search (smp.cpp): lazy SMP. Every thread searches the same root with its own
 // state, all on the one table; the odd helpers start one depth deeper to spread the work. The
@@ -297,72 +237,10 @@ struct SearchThreads {
 Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads);
 // The nodes of the search so far: s's own and, while s leads a parallel search, the helpers'.
 long searched_nodes(const SearchState &s);
-// A helper adds what it has counted since the last report to the shared totals.
-void report_nodes(SearchState &helper);
 
-// ---- Root, alpha-beta and quiescence search (root.cpp, alphabeta.cpp, quiesce.cpp).
-Move search_root(SearchState &s, int depth);
-int search(SearchState &s, int alpha, int beta, int depth, int null_ok);
-int qsearch(SearchState &s, int alpha, int beta, int qdepth);
-int repetition_draw(const Position &pos);
-
-// The node at ply raised alpha with m: its line becomes m followed by the child's line.
-inline void update_pv(SearchState &s, const Move &m) {
-    const int ply = s.pos.ply;
-    Move *row = s.pv[ply];
-    const Move *child = s.pv[ply + 1];
-    row[ply] = m;
-    const int end = s.pv_length[ply + 1];
-    for (int j = ply + 1; j < end; j++) row[j] = child[j];
-    s.pv_length[ply] = end;
-}
-
-// ---- Move ordering (ordering.cpp).
-void order_moves(SearchState &s, const MoveList &list, int *scores, Move hash_move);
-int pick_move(int *scores, int count); // -1 when none is left
-
-// A node's moves in picking order. The first few come from pick_move's scan, which suits the
-// nodes that cut off at once; a node that goes on gets the rest from one stable sort, which
-// hands them out in exactly the order further scans would.
-struct MovePicker {
-    int *scores;
-    int count;
-    int picked;                   // moves handed out by scans
-    int sorted;                   // entries of order in use
-    int next;                     // next entry of order to hand out
-    uint8_t order[MAX_MOVES];     // the remaining moves, best first, earlier first among equals
-};
-inline void start_picking(MovePicker &picker, int *scores, int count) {
-    picker.scores = scores; // order is written before it is read: no need to clear it
-    picker.count = count;
-    picker.picked = 0;
-    picker.sorted = -1;
-    picker.next = 0;
-}
-int next_move(MovePicker &picker); // -1 when none is left
-void record_killer(SearchState &s, int at_ply, Move move, int score);
-
-// ---- The line beyond the search's own (thinking.cpp).
-// Follows the table's moves from s.pos while they are legal, writing them into the root's line
-// from index iteration_depth - n + 1 on; every position walked through is taken back.
-void pv_from_hash(SearchState &s, int n);
-
-// ---- The strong profile.
-// Iterative deepening with aspiration windows, its own time management and repetition rules;
-// the same contract as think_classic().
-Move think_strong(SearchState &s, SearchLimits &limits);
-void start_strong_clock(SearchState &s, SearchLimits &limits);
-void clear_strong_tables(SearchState &s); // history, counter moves, continuation history
-// Static exchange evaluation (see.cpp): material the side to move wins by m and the best sequence
-// of recaptures on its target square (negative: it loses material); m need not be a capture.
-int see(const Position &pos, const Move &m);
-// The strong profile's time plan (strong_time.cpp): soft is the time a move should take, hard the
-// most it may take. moves_made is the number of moves the engine has made in this game.
-struct StrongTimePlan {
-    int soft;
-    int hard;
-};
-StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool protocol);
-
-// ---- Time checks (timecheck.cpp).
-void check_time(SearchState &s); // sets s.stop when the time is up or input waits
+// ---- Around a search.
+// The profile's deepening on one thread (think_parallel with one thread is exactly this).
+Move think(SearchState &s, SearchLimits &limits);
+void clear_search_tables(SearchState &s);  // pv, history and killers, before every search
+void clear_strong_tables(SearchState &s);  // history, counter moves, continuation history
+int elapsed_time(const SearchState &s);    // centiseconds since the search began

@@ -4,7 +4,7 @@
 // sliders, whose rays open as the pieces in front of them take part.
 #include <array>
 
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

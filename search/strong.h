@@ -1,13 +1,21 @@
-// The strong profile's parts, shared by its files only: the node search, the quiescence search,
-// the root with its ordered move list, the evaluation it uses and its draw rules.
+// The strong profile's parts, shared by its files only: the root list, the move picker's scores,
+// the statistics tables' updates, the draw rules, the node and quiescence searches, the root and
+// the clock. The numbers of the pruning and reduction rules are in strong_rules.h.
 #pragma once
 
-#include "search/search.h"
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "search/internal.h"
 
 namespace strong {
 
 constexpr int INF = MATE;
-constexpr int CHECK_NODES = 2048; // the clock and the input are read every this many nodes
+constexpr int CHECK_NODES = 2048; // the clock and the control are read every this many nodes
+// The last ply at which a node still searches; below it the captures of the quiescence search
+// (at most one a piece, with the evasions between them) stay inside STRONG_MAX_PLY.
+constexpr int STRONG_LAST_PLY = STRONG_MAX_PLY - 72;
 
 struct RootMove {
     Move move;
@@ -24,6 +32,50 @@ inline int sq64(int sq) { return (rank_of(sq) - 1) * 8 + file_of(sq); }
 
 using ::same_move; // the board's own comparison
 
+// ---- The move picker (strong_picker.cpp): scores from first to last.
+constexpr std::array<int, PIECE_CODES> value = {0, 100, 100, 310, 310, 0, 0, 500, 500, 900, 900, 325, 325, 0};
+constexpr int TT_SCORE = 1 << 30;
+constexpr int GOOD_CAPTURE = 1 << 28;
+constexpr int KILLER_SCORE = 1 << 27;
+constexpr int COUNTER_SCORE = (1 << 27) - 1;
+constexpr int BAD_CAPTURE = -(1 << 28);
+// The node's moves: the table's move, captures that win or hold material, the killers, the
+// counter move, the quiet moves by their history, captures that lose material.
+void score_moves(const SearchState &s, const MoveList &list, int *scores, Move tt_move);
+// Captures and promotions by victim and attacker, for the quiescence search.
+void score_captures(const Position &pos, const MoveList &list, int *scores);
+// Moves the best-scored of the moves from n on to place n, with its score.
+inline void bring_best_forward(MoveList &list, int *scores, int n) {
+    int bi = n;
+    for (int j = n + 1; j < list.count; j++)
+        if (scores[j] > scores[bi]) bi = j;
+    std::swap(scores[n], scores[bi]);
+    std::swap(list.moves[n], list.moves[bi]);
+}
+
+// ---- The statistics tables (strong_history.cpp).
+// A quiet move's history: its own and the continuation of the two moves before it.
+inline int quiet_score(const SearchState &s, int piece, const Move &m) {
+    const StrongTables &t = s.strong;
+    const int ply = s.pos.ply;
+    const int to = sq64(m.target);
+    int v = t.history[s.pos.side][sq64(m.from)][to];
+    const StrongFrame &f1 = t.frames[ply - 1];
+    if (f1.piece != EMPTY) v += t.continuation[f1.piece][f1.target][piece][to];
+    if (ply >= 2) {
+        const StrongFrame &f2 = t.frames[ply - 2];
+        if (f2.piece != EMPTY) v += t.continuation[f2.piece][f2.target][piece][to];
+    }
+    return v;
+}
+// A quiet move cut off at the node after the quiet moves tried before it: they lose, it gains,
+// and it becomes the node's killer and the counter of the move before.
+void record_quiet_cutoff(SearchState &s, int depth, const Move &best, const Move *quiets, const int *pieces,
+                         int tried);
+// At the start of a search: the history fades, the frames are cleared.
+void fade_history(SearchState &s);
+
+// ---- Draws and the score (strong_draws.cpp).
 int evaluate(const SearchState &s);
 int draw_score(const SearchState &s);
 // 1: the position repeats one on the search line or a game position seen twice; 0 otherwise.
@@ -31,11 +83,22 @@ int repetition(const SearchState &s);
 // The reversible plies behind the node reach into the game before the root: a table score
 // computed on another path may miss a repetition, so the node takes none.
 bool history_in_reach(const SearchState &s);
+// Always replaces another position's entry; keeps a deeper one of the same position unless the
+// new one is exact.
+void store(TranspositionTable &tt, const Position &pos, int bound, int depth, int score, Move move);
 
-int search(SearchState &s, int alpha, int beta, int depth, bool cut_node);
-int qsearch(SearchState &s, int alpha, int beta);
+// ---- The searches.
+int search(SearchState &s, int alpha, int beta, int depth, bool cut_node); // strong_search.cpp
+int qsearch(SearchState &s, int alpha, int beta);                          // strong_qsearch.cpp
+// The legal root moves, the table's move first, then captures by value (strong_root.cpp).
+void collect_root_moves(SearchState &s, RootMoves &rm);
 // One iteration over the root moves within the window; they come back sorted, best first.
 int root(SearchState &s, RootMoves &rm, int alpha, int beta, int depth);
+
+// ---- The clock (strong_time.cpp).
 void check_clock(SearchState &s);
+// After an iteration: whether the next one would not end within the soft limit, stretched by
+// the instability of the best move and a fall of the score.
+bool iteration_ends_search(const SearchState &s, double instability, int root_moves, int depth);
 
 } // namespace strong

@@ -1,73 +1,14 @@
-// The strong profile's driver: the root's verdicts, iterative deepening with aspiration windows,
-// and the time plan applied by the stability of the best move.
+// The strong profile's driver: the root's verdicts, then iterative deepening with aspiration
+// windows; the time manager (strong_time.cpp) decides after each iteration whether to go on.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "search/strong.h"
+#include "search/strong_rules.h"
 
-namespace {
-
-constexpr std::array<int, PIECE_CODES> order_value = {0, 100, 100, 310, 310, 0, 0, 500, 500, 900, 900, 325, 325, 0};
-constexpr int ASPIRATION = 25;     // half width of the first window from depth 4 on
-constexpr int CONTEMPT_LEAD = 100; // a root score this far ahead makes draws count against the root side
-constexpr int CONTEMPT = 20;
-
-// The legal root moves, the table's move first, then captures by value.
-void collect_root_moves(SearchState &s, strong::RootMoves &rm) {
-    Position &pos = s.pos;
-    MoveList list;
-    list.count = 0;
-    gen_moves(pos, list);
-    const Move tt_move = hash_table_move(*s.tt, pos);
-    int keys[MAX_MOVES];
-    rm.count = 0;
-    Undo undo;
-    for (int i = 0; i < list.count; i++) {
-        const bool ok = try_move(pos, list, i, undo);
-        take_back(pos, list, i, undo);
-        if (!ok) continue;
-        const Move &m = list.moves[i];
-        int key = strong::same_move(m, tt_move) ? 1 << 20 : 0;
-        if (m.captured != EMPTY) key += 1000 + 16 * order_value[m.captured] - order_value[pos.board[m.from]];
-        if (m.promoted) key += order_value[m.promoted];
-        // Stable insertion: equal keys keep the generator's order.
-        int j = rm.count++;
-        for (; j > 0 && keys[j - 1] < key; j--) {
-            keys[j] = keys[j - 1];
-            rm.moves[j] = rm.moves[j - 1];
-        }
-        keys[j] = key;
-        rm.moves[j] = {m, -strong::INF, 0};
-    }
-}
-
-} // namespace
-
-void clear_strong_tables(SearchState &s) {
-    StrongTables &t = s.strong;
-    std::memset(t.history, 0, sizeof t.history);
-    std::memset(t.continuation, 0, sizeof t.continuation);
-    std::memset(t.counter, 0, sizeof t.counter);
-}
-
-// The strong clock: the plan's soft limit is what the driver weighs after each iteration, the hard
-// one what the search checks. A fixed time per move is the user's, used to its end; under a
-// depth limit only what the real clock can pay bounds the search.
-void start_strong_clock(SearchState &s, SearchLimits &limits) {
-    constexpr int NONE = INT_MAX / 4;
-    StrongTimePlan plan{NONE, NONE};
-    if (limits.timed) {
-        const int cap = limits.clock_cap > 0 ? limits.clock_cap : NONE;
-        if (limits.move_time > 0) plan = {NONE, std::min(limits.move_time, cap)};
-        else if (limits.allot) plan = strong_time_plan(limits.clock, s.pos.history_count / 2, limits.protocol);
-        else plan = {NONE, cap};
-    }
-    s.soft_time = plan.soft;
-    s.time_for_move = plan.hard;
-    s.clock_left = limits.clock.time_left;
-}
+namespace rules = strong::rules;
 
 Move think_strong(SearchState &s, SearchLimits &limits) {
     Position &pos = s.pos;
@@ -88,15 +29,13 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     start_strong_clock(s, limits);
 
     // 2. Per-search state: the line, the killers, the frames; history is kept, but fades.
-    std::memset(s.pv, 0, sizeof(Move) * MAX_PLY * 4);
+    size_pv_table(s.pv, STRONG_MAX_PLY);
+    std::fill_n(s.pv[0], static_cast<size_t>(STRONG_MAX_PLY) * 4, no_move);
     StrongTables &t = s.strong;
-    for (auto &f : t.frames) f = StrongFrame{0, EMPTY, 0, {no_move, no_move}, 0};
-    for (auto &side : t.history)
-        for (auto &from : side)
-            for (auto &h : from) h = static_cast<int16_t>(h / 2);
+    strong::fade_history(s);
     t.root_side = pos.side;
     t.root_count = pos.history_count;
-    t.contempt = s.last_root_score >= CONTEMPT_LEAD ? CONTEMPT : 0;
+    t.contempt = s.last_root_score >= rules::CONTEMPT_LEAD ? rules::CONTEMPT : 0;
     s.pv_length[1] = 1;
 
     // 3. Verdicts at the root: a third occurrence in the game (as the rules count it: the verdict
@@ -110,7 +49,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         return no_move;
     }
     strong::RootMoves rm;
-    collect_root_moves(s, rm);
+    strong::collect_root_moves(s, rm);
     if (rm.count == 0) {
         const bool checked = in_check(pos);
         s.root_score = checked ? pos.ply - MATE : 0;
@@ -140,9 +79,9 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         if (s.helper && s.shared->stop.load(std::memory_order_relaxed)) break;
         s.iteration_depth = depth;
         if (!s.helper) publish_progress(s);
-        int delta = ASPIRATION;
+        int delta = rules::ASPIRATION;
         int alpha = -strong::INF, beta = strong::INF;
-        if (depth >= 4 && std::abs(score) < MATE_BOUND) {
+        if (depth >= rules::ASPIRATION_DEPTH && std::abs(score) < MATE_BOUND) {
             alpha = std::max(score - delta, -strong::INF);
             beta = std::min(score + delta, strong::INF);
         }
@@ -178,7 +117,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         }
         const Move previous = best;
         best = rm.moves[0].move;
-        if (depth >= 4 && v + 40 < score) s.score_dropped = 1;
+        if (depth >= rules::ASPIRATION_DEPTH && v + rules::SCORE_DROP < score) s.score_dropped = 1;
         score = v;
         s.root_score = v;
         s.last_root_score = v;
@@ -187,14 +126,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
 
         // 5. Time: stop early when the best move is stable, go on when it changes.
         instability = instability / 2 + (strong::same_move(previous, best) ? 0.0 : 1.0);
-        if (limits.timed && !s.helper) {
-            if (rm.count == 1 && depth >= 2) break;
-            double factor = 0.6 + 0.7 * instability;
-            if (s.score_dropped) factor *= 1.4;
-            const double budget = s.soft_time * std::min(factor, 2.5);
-            const int elapsed = elapsed_time(s);
-            if (elapsed >= 0.55 * budget) break; // the next depth would not end in time
-        }
+        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, rm.count, depth)) break;
         if (std::abs(v) > MATE_BOUND && depth > MATE - std::abs(v) + 6) break;
     }
     s.iteration_depth = std::min(depth, max_depth);

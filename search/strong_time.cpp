@@ -1,10 +1,11 @@
-// The strong profile's time plan: the clock as the interface reported it, less a safe margin,
-// shared evenly over the moves left in the period (or an estimate of them), with a soft limit the
-// driver stretches or shrinks by the stability of the best move and a hard one it never passes.
+// The strong profile's time manager: the plan (the clock as the interface reported it, less a
+// safe margin, shared evenly over the moves left in the period or an estimate of them), with a
+// soft limit the driver stretches or shrinks by the stability of the best move and a hard one the
+// search never passes; the clock check of the search; and the test after each iteration.
 #include <algorithm>
 #include <climits>
 
-#include "search/search.h"
+#include "search/strong.h"
 
 namespace {
 
@@ -33,3 +34,44 @@ StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool prot
     hard = std::max(1L, hard - MOVE_OVERHEAD);
     return {static_cast<int>(soft), static_cast<int>(hard)};
 }
+
+// The strong clock: the plan's soft limit is what the driver weighs after each iteration, the hard
+// one what the search checks. A fixed time per move is the user's, used to its end; under a
+// depth limit only what the real clock can pay bounds the search.
+void start_strong_clock(SearchState &s, SearchLimits &limits) {
+    constexpr int NONE = INT_MAX / 4;
+    StrongTimePlan plan{NONE, NONE};
+    if (limits.timed) {
+        const int cap = limits.clock_cap > 0 ? limits.clock_cap : NONE;
+        if (limits.move_time > 0) plan = {NONE, std::min(limits.move_time, cap)};
+        else if (limits.allot) plan = strong_time_plan(limits.clock, s.pos.history_count / 2, limits.protocol);
+        else plan = {NONE, cap};
+    }
+    s.soft_time = plan.soft;
+    s.time_for_move = plan.hard;
+    s.clock_left = limits.clock.time_left;
+}
+
+namespace strong {
+
+void check_clock(SearchState &s) {
+    // A helper has no clock of its own: it stops when the main thread has.
+    if (s.helper) {
+        report_nodes(s);
+        if (s.shared->stop.load(std::memory_order_relaxed)) s.stop = 1;
+        return;
+    }
+    take_ponder_hit(s, search_profile(PROFILE_STRONG));
+    publish_progress(s);
+    if (elapsed_time(s) >= s.time_for_move || stop_requested(s)) s.stop = 1;
+}
+
+bool iteration_ends_search(const SearchState &s, double instability, int root_moves, int depth) {
+    if (root_moves == 1 && depth >= 2) return true; // nothing to choose
+    double factor = 0.6 + 0.7 * instability;
+    if (s.score_dropped) factor *= 1.4;
+    const double budget = s.soft_time * std::min(factor, 2.5);
+    return elapsed_time(s) >= 0.55 * budget; // the next depth would not end in time
+}
+
+} // namespace strong

@@ -1,5 +1,5 @@
 // The lengthening of a principal variation cut short by table cutoffs.
-#include "search/search.h"
+#include "search/internal.h"
 
 void pv_from_hash(SearchState &s, int n) {
     if (n == 0) return;

@@ -1,6 +1,6 @@
 // The classic profile's clock check: the main thread notices when its time is up, takes a ponder
 // hit and sees the caller's request to stop; a helper thread only watches the main thread.
-#include "search/search.h"
+#include "search/internal.h"
 
 void check_time(SearchState &s) {
     // A helper of a parallel search has no clock of its own: it stops when the main thread has.

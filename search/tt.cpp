@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 

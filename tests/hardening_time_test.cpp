@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "search/search.h"
+#include "search/internal.h"
 #include "search_util.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "search/search.h"
+#include "search/internal.h"
 #include "test_util.h"
 
 namespace search_test {

@@ -21,7 +21,7 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "fuzz_common.h"
-#include "search/search.h"
+#include "search/internal.h"
 #include "shell/shell.h"
 
 namespace {
