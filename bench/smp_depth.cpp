@@ -2,7 +2,8 @@
 // searched from an empty table to a depth limit with each thread count, timed on the wall clock.
 // Prints the times, the nodes and each thread count's time as a ratio of one thread's.
 //
-//     build/movra_smp_depth [--depth D] [--hash SIZE] [THREADS...]     (default: 10, 8, 1 2 4 8)
+//     build/movra_smp_depth [--strong] [--depth D] [--hash SIZE] [THREADS...]
+//                                              (default: classic, depth 10, hash 8, 1 2 4 8 threads)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@ struct Run {
     std::string move;
 };
 
-Run search_once(TranspositionTable &tt, const char *fen, int depth, int threads) {
+Run search_once(TranspositionTable &tt, const char *fen, int depth, int threads, int profile) {
     auto state = std::make_unique<SearchState>();
     SearchState &s = *state;
     s.tt = &tt;
@@ -37,6 +38,7 @@ Run search_once(TranspositionTable &tt, const char *fen, int depth, int threads)
     pool.count = threads;
     SearchLimits limits;
     limits.depth = depth;
+    limits.profile = profile;
     const auto start = std::chrono::steady_clock::now();
     const Move m = think_parallel(s, limits, pool);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -50,10 +52,12 @@ Run search_once(TranspositionTable &tt, const char *fen, int depth, int threads)
 int main(int argc, char **argv) {
     int depth = 10;
     int hash = 0;
+    int profile = PROFILE_CLASSIC;
     std::vector<int> counts;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc) depth = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--hash") == 0 && i + 1 < argc) hash = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--strong") == 0) profile = PROFILE_STRONG;
         else counts.push_back(std::atoi(argv[i]));
     }
     if (counts.empty()) counts = {1, 2, 4, 8};
@@ -62,13 +66,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no table\n");
         return 1;
     }
-    std::printf("depth %d, %lu table entries\n", depth, static_cast<unsigned long>(tt.size));
+    std::printf("%s profile, depth %d, %lu table entries\n", profile == PROFILE_STRONG ? "strong" : "classic", depth,
+                static_cast<unsigned long>(tt.size));
     std::printf("%-8s %-4s %10s %12s %6s\n", "position", "thr", "seconds", "nodes", "move");
     std::vector<double> total(counts.size(), 0.0);
     std::vector<long> nodes(counts.size(), 0);
     for (int p = FIRST_MIDDLEGAME; p < FIRST_MIDDLEGAME + MIDDLEGAMES; p++) {
         for (size_t c = 0; c < counts.size(); c++) {
-            const Run r = search_once(tt, bench::positions()[p].fen, depth, counts[c]);
+            const Run r = search_once(tt, bench::positions()[p].fen, depth, counts[c], profile);
             total[c] += r.seconds;
             nodes[c] += r.nodes;
             std::printf("%-8d %-4d %10.2f %12ld %6s\n", p, counts[c], r.seconds, r.nodes, r.move.c_str());

@@ -605,6 +605,26 @@ TEST(Pondering, HitGoesOnUnderTheAllotmentFromTheReply) {
 }
 
 // Another reply: the ponder search ends and a fresh search (from depth 3 again) gives the move.
+// The strong profile's ponder hit: the search goes on under the strong clock from the reply (no
+// fresh search), and the move comes within that clock's hard limit.
+TEST(Pondering, StrongHitGoesOnUnderItsOwnClock) {
+    PonderGame g;
+    ASSERT_NO_FATAL_FAILURE(start_game(g, {"-ponder", "-search", "strong"}, "hard\n"));
+    ASSERT_NO_FATAL_FAILURE(wait_pondering(g));
+    usleep(500 * 1000);
+    EXPECT_TRUE(moves_after(g).empty()) << "a move before the reply:\n" << g.e.out;
+    const size_t hit = mark(g.e);
+    ASSERT_TRUE(test::send(g.e, CLOCKS + g.expected + "\n"));
+    std::string line;
+    const size_t moved = wait_line(g.e, hit, starts_with("move "), scaled(6000) + 1000, &line);
+    ASSERT_NE(moved, NONE) << "no move within the strong clock's hard limit after the reply:\n" << g.e.out;
+    EXPECT_GE(shallowest_depth(g.e, hit, moved), 4) << "the search started afresh:\n" << g.e.out;
+    Position pos;
+    ASSERT_TRUE(position_after(pos, "", {"e2e4", g.first, g.expected}));
+    EXPECT_TRUE(legal_in(pos, line.substr(5))) << line;
+    finish(g);
+}
+
 TEST(Pondering, MissSearchesAfresh) {
     PonderGame g;
     ASSERT_NO_FATAL_FAILURE(start_game(g, {"-ponder"}, "hard\n"));
