@@ -44,7 +44,7 @@ void publish_progress(SearchState &s) {
     uint64_t word = 0;
     std::memcpy(&word, &s.root_move, sizeof(Move));
     p.move.store(word, RELAXED);
-    p.nodes.store(s.nodes, RELAXED);
+    p.nodes.store(searched_nodes(s), RELAXED);
 }
 
 ProgressView read_progress(const SearchState &s) {
@@ -55,7 +55,7 @@ ProgressView read_progress(const SearchState &s) {
     const WallTime now = wall_now();
     const long elapsed = start == 0 ? 0 : (now.seconds * 1000 + now.millis - start) / 10;
     v.elapsed = elapsed < 0 ? 0 : static_cast<int>(elapsed);
-    v.nodes = p.nodes.load(RELAXED) + (s.shared ? s.shared->helper_nodes.load(RELAXED) : 0);
+    v.nodes = p.nodes.load(RELAXED);
     v.depth = p.depth.load(RELAXED);
     v.moves = p.moves.load(RELAXED);
     v.move_number = p.move_number.load(RELAXED);

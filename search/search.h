@@ -165,7 +165,7 @@ struct SearchProgress {
     std::atomic<int> moves{0};        // legal root moves as far as counted
     std::atomic<int> move_number{0};  // the root move being searched, 1 for the first
     std::atomic<uint64_t> move{0};    // that move's seven bytes
-    std::atomic<long> nodes{0};       // the main thread's nodes
+    std::atomic<long> nodes{0};       // the nodes of all threads, as far as reported
 };
 // ---- Everything one search reads and writes, owned by its caller. Two of them can search at
 // once on one shared table.
@@ -212,7 +212,7 @@ struct SearchState {
 // A search's progress as another thread reads it; start is zero before any search.
 struct ProgressView {
     int elapsed; // centiseconds
-    long nodes;  // the main thread's and the helpers' reported ones
+    long nodes;  // all threads', as far as reported
     int depth, moves, move_number;
     Move move;
 };

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <chrono>
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell_util.h"
@@ -165,6 +167,53 @@ TEST_F(ShellReportTest, LinesDuringTheSearch) {
         EXPECT_EQ(queued(e), std::vector<std::string>{"time 1000"});
         e.input->lines.clear();
     }
+}
+
+// Lines that arrive from another thread while a search of two threads runs, as the reader
+// thread delivers them: the shell's thread answers them while the search prints its lines, then
+// the stop. In an analysis, "." reports on the running search. Both profiles; the
+// ThreadSanitizer build runs this test.
+TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
+    auto deliver = [this](std::vector<std::string> lines) {
+        return std::thread([this, lines] {
+            for (const std::string &line : lines) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                std::lock_guard<std::mutex> guard(e.input->lock);
+                e.input->lines.push_back(line);
+                e.input->changed.notify_all();
+            }
+        });
+    };
+    e.threads.count = 2;
+    for (int profile : {PROFILE_CLASSIC, PROFILE_STRONG}) {
+        engine_on_move(e, profile, 1, 100000);
+        e.session.post_output = 1;
+        std::thread feeder = deliver({"time 90000", "hint", "nopost", "post", "ping 2", "draw", "force"});
+        ::testing::internal::CaptureStdout();
+        engine_turn(e);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        feeder.join();
+        EXPECT_NE(out.find("\nmove "), std::string::npos) << out;
+        EXPECT_NE(out.find("pong 2\n"), std::string::npos) << out;
+        EXPECT_EQ(game.clock.time_left, 90000);
+        EXPECT_EQ(queued(e), std::vector<std::string>{"force"});
+        e.input->lines.clear();
+
+        new_game(e);
+        e.session.search_profile = profile;
+        e.session.xboard_mode = 1;
+        e.session.analyzing = true;
+        feeder = deliver({".", "bk", ".", "exit"});
+        ::testing::internal::CaptureStdout();
+        analyse(e);
+        const std::string analysis = ::testing::internal::GetCapturedStdout();
+        feeder.join();
+        EXPECT_NE(analysis.find("stat01: "), std::string::npos) << analysis;
+        EXPECT_EQ(queued(e), std::vector<std::string>{"exit"});
+        e.input->lines.clear();
+        e.session.analyzing = false;
+    }
+    e.threads.count = 1;
 }
 
 // Under the protocol the end of the input ends the search as a line would: the engine moves.
