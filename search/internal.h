@@ -147,7 +147,8 @@ struct StrongTimePlan {
     int soft;
     int hard;
 };
-StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool protocol);
+StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool protocol,
+                                const StrongTunables &t = StrongTunables{});
 
 // ---- Time checks (timecheck.cpp).
 void check_time(SearchState &s); // sets s.stop when the time is up or input waits

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "search/tunables.h"
 
 // ---- Scores, from the side to move's view.
 constexpr int MATE = 1000000;        // window bound and base of mate scores
@@ -105,6 +106,7 @@ struct SearchLimits {
     int move_time = 0;     // a fixed time for this move, never more; 0: the allotment decides
     int clock_cap = 0;     // the most the real clock can pay for this move; 0: no limit
     bool until_settled = false; // stop deepening once a deeper search can show nothing new
+    StrongTunables tunables;    // the strong profile's numbers (defaults unless a tuner sets them)
 };
 
 // ---- What the caller tells a running search from its own thread. The search's main thread
@@ -153,6 +155,12 @@ struct StrongTables {
     int root_side;                                       // side to move at the root
     int root_count;                                      // history_count at the root
     int contempt;                                        // draw score against the root side, centipawns
+};
+
+// Late-move reductions by depth and move number, for the tunables they were built from.
+struct StrongReductions {
+    int table[64][64];
+    int base = -1, divisor = -1; // not built yet
 };
 
 struct SharedSearch;
@@ -207,6 +215,8 @@ struct SearchState {
     int helper = 0;               // 0: the main thread; n > 0: helper n, which stops only on shared->stop
     long nodes_reported = 0;      // a helper's nodes already added to shared->helper_nodes
     StrongTables strong;          // the strong profile's tables; the classic search leaves them alone
+    StrongTunables tune;          // the strong profile's numbers for this search, from the limits
+    StrongReductions reductions;  // its late-move reductions, built for those numbers
     SearchProgress progress;      // the figures above, for other threads
 };
 // A search's progress as another thread reads it; start is zero before any search.

@@ -26,6 +26,8 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
 
     // 1. The clock.
     const SearchProfile &profile = search_profile(PROFILE_STRONG);
+    s.tune = limits.tunables;
+    rules::build_reductions(s);
     start_strong_clock(s, limits);
 
     // 2. Per-search state: the line, the killers, the frames; history is kept, but fades.
@@ -35,7 +37,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     strong::fade_history(s);
     t.root_side = pos.side;
     t.root_count = pos.history_count;
-    t.contempt = s.last_root_score >= rules::CONTEMPT_LEAD ? rules::CONTEMPT : 0;
+    t.contempt = s.last_root_score >= rules::CONTEMPT_LEAD ? s.tune.contempt : 0;
     s.pv_length[1] = 1;
 
     // 3. Verdicts at the root: a third occurrence in the game (as the rules count it: the verdict
@@ -79,7 +81,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         if (s.helper && s.shared->stop.load(std::memory_order_relaxed)) break;
         s.iteration_depth = depth;
         if (!s.helper) publish_progress(s);
-        int delta = rules::ASPIRATION;
+        int delta = s.tune.aspiration;
         int alpha = -strong::INF, beta = strong::INF;
         if (depth >= rules::ASPIRATION_DEPTH && std::abs(score) < MATE_BOUND) {
             alpha = std::max(score - delta, -strong::INF);

@@ -34,7 +34,7 @@ void record_quiet_cutoff(SearchState &s, int depth, const Move &best, const Move
                          int tried) {
     StrongTables &t = s.strong;
     const int ply = s.pos.ply;
-    const int bonus = rules::history_bonus(depth);
+    const int bonus = rules::history_bonus(s.tune, depth);
     for (int i = 0; i < tried; i++) {
         const bool is_best = same_move(quiets[i], best);
         update_quiet_stats(s, quiets[i], pieces[i], is_best ? bonus : -bonus);

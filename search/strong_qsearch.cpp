@@ -35,7 +35,7 @@ int qsearch(SearchState &s, int alpha, int beta) {
         const Move m = list.moves[n];
         if (!checked) {
             // Delta: even the captured piece and a margin do not reach alpha.
-            if (!m.promoted && stand + value[m.captured] + rules::DELTA_MARGIN <= alpha) continue;
+            if (!m.promoted && stand + value[m.captured] + s.tune.delta_margin <= alpha) continue;
             if (see(pos, m) < 0) continue;
         }
         if (!try_move(pos, list, n, undo)) {

@@ -72,7 +72,7 @@ int root(SearchState &s, RootMoves &rm, int alpha, int beta, int depth) {
             score = -search(s, -beta, -alpha, new_depth, false);
         } else {
             const bool quiet = m.captured == EMPTY && !m.promoted;
-            const int red = rules::root_reduction(depth, n, new_depth, quiet, gives_check, checked);
+            const int red = rules::root_reduction(s, depth, n, new_depth, quiet, gives_check, checked);
             score = -search(s, -alpha - 1, -alpha, new_depth - red, true);
             if (score > alpha && red > 0) score = -search(s, -alpha - 1, -alpha, new_depth, false);
             if (score > alpha && score < beta) score = -search(s, -beta, -alpha, new_depth, false);

@@ -93,11 +93,11 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
 
     if (!pv_node && !checked) {
         // 4. Reverse futility: far enough above beta that no move is needed to hold it.
-        if (rules::reverse_futility(depth, eval, beta, improving)) return eval;
+        if (rules::reverse_futility(s.tune, depth, eval, beta, improving)) return eval;
         // 5. Null move, after a move (never two passes in a row) and with a piece to move.
         if (null_allowed && depth >= 2 && eval >= beta && t.frames[ply - 1].piece != EMPTY &&
             has_pieces(pos, pos.side)) {
-            const int r = rules::null_reduction(depth, eval, beta);
+            const int r = rules::null_reduction(s.tune, depth, eval, beta);
             Undo undo;
             make_null_move(pos, undo);
             t.frames[ply].piece = EMPTY;
@@ -108,7 +108,7 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
             if (score >= beta) {
                 if (score > MATE_BOUND) score = beta;
                 // With one piece or less, or deep, a pass may be the only good move: verify.
-                if (depth < rules::NULL_VERIFY_DEPTH && piece_count_of(pos, pos.side) > 1) return score;
+                if (depth < s.tune.null_verify_depth && piece_count_of(pos, pos.side) > 1) return score;
                 t.frames[ply].null_off = 1;
                 const int v = search(s, beta - 1, beta, depth - r, false);
                 if (s.stop) return 0;
@@ -118,7 +118,7 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
     }
 
     // 6. Internal iterative reduction: without a table move the ordering is poor.
-    if (tt_move.from == 0 && depth >= rules::IIR_DEPTH) depth--;
+    if (tt_move.from == 0 && depth >= s.tune.iir_depth) depth--;
 
     // 7. The moves, scored for picking.
     MoveList list;
@@ -145,10 +145,10 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
         // 8a. Pruning of late moves once a move has kept the side from being mated: quiet moves
         // past a count, quiet moves that cannot reach alpha, moves that lose too much material.
         if (best > -MATE_BOUND && any_pieces && !checked) {
-            if (quiet && !pv_node && depth <= rules::LATE_PRUNE_DEPTH &&
-                quiets_tried >= rules::late_move_count(depth, improving))
+            if (quiet && !pv_node && depth <= s.tune.lmp_depth &&
+                quiets_tried >= rules::late_move_count(s.tune, depth, improving))
                 continue;
-            if (quiet && depth <= rules::FUTILITY_DEPTH && eval + rules::futility_margin(depth) <= alpha &&
+            if (quiet && depth <= s.tune.futility_depth && eval + rules::futility_margin(s.tune, depth) <= alpha &&
                 scores[n] < KILLER_SCORE - 1 && legal > 0) {
                 // Futility: a quiet move will not lift this score to alpha (unless it checks).
                 if (!try_move(pos, list, n, undo)) {
@@ -159,8 +159,8 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
                 take_back(pos, list, n, undo);
                 if (!gives) continue;
             }
-            if (depth <= rules::SEE_PRUNE_DEPTH && legal > 0 && scores[n] < KILLER_SCORE - 1 &&
-                see(pos, m) < rules::see_threshold(quiet, depth))
+            if (depth <= s.tune.see_depth && legal > 0 && scores[n] < KILLER_SCORE - 1 &&
+                see(pos, m) < rules::see_threshold(s.tune, quiet, depth))
                 continue;
         }
 
@@ -185,7 +185,7 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
         } else {
             const rules::LateMove late{depth, legal, scores[n], new_depth, pv_node, improving, cut_node, gives_check,
                                        checked, quiet};
-            const int r = rules::reduces(late) ? rules::reduction(late, COUNTER_SCORE) : 0;
+            const int r = rules::reduces(late) ? rules::reduction(s, late, COUNTER_SCORE) : 0;
             score = -search(s, -alpha - 1, -alpha, new_depth - r, true);
             if (score > alpha && r > 0) score = -search(s, -alpha - 1, -alpha, new_depth, !cut_node);
             if (score > alpha && score < beta && pv_node) score = -search(s, -beta, -alpha, new_depth, false);

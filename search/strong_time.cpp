@@ -12,23 +12,21 @@ namespace {
 constexpr long MARGIN_BASE = 50;       // centiseconds of the clock never planned for
 constexpr long MARGIN_SHARE = 40;      // and 1/40 of the clock on top
 constexpr long MOVE_OVERHEAD = 2;      // centiseconds a move costs outside the search
-constexpr long MOVES_ESTIMATE = 20;    // moves still to play without a period's count
-constexpr long HARD_FACTOR = 4;        // the hard limit: at most this many soft limits
 
 } // namespace
 
-StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool protocol) {
+StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool protocol, const StrongTunables &t) {
     // At the prompt no one reports the clock: the period's base stands for it.
     long clock = protocol ? tc.time_left : (tc.moves_to_tc != 0 ? tc.base_time : tc.time_left);
     clock = std::clamp(clock, 0L, static_cast<long>(INT_MAX / 8));
     const long inc = std::clamp(tc.increment, 0L, static_cast<long>(INT_MAX / 8));
     const long moves_left =
-        tc.moves_to_tc > 0 ? tc.moves_to_tc - (std::max(moves_made, 0) % tc.moves_to_tc) : MOVES_ESTIMATE;
+        tc.moves_to_tc > 0 ? tc.moves_to_tc - (std::max(moves_made, 0) % tc.moves_to_tc) : static_cast<long>(t.moves_estimate);
     const long avail = std::max(1L, clock - MARGIN_BASE - clock / MARGIN_SHARE);
     long soft = avail / moves_left + (tc.moves_to_tc > 0 ? 0 : inc * 3 / 4);
     // The last move of a period may use what is left; the others keep half for the rest.
     const long cap = moves_left == 1 ? avail : avail / 2;
-    long hard = std::min(soft * HARD_FACTOR, cap);
+    long hard = std::min(soft * t.hard_factor, cap);
     soft = std::min(soft, hard);
     soft = std::max(1L, soft - MOVE_OVERHEAD);
     hard = std::max(1L, hard - MOVE_OVERHEAD);
@@ -44,7 +42,7 @@ void start_strong_clock(SearchState &s, SearchLimits &limits) {
     if (limits.timed) {
         const int cap = limits.clock_cap > 0 ? limits.clock_cap : NONE;
         if (limits.move_time > 0) plan = {NONE, std::min(limits.move_time, cap)};
-        else if (limits.allot) plan = strong_time_plan(limits.clock, s.pos.history_count / 2, limits.protocol);
+        else if (limits.allot) plan = strong_time_plan(limits.clock, s.pos.history_count / 2, limits.protocol, limits.tunables);
         else plan = {NONE, cap};
     }
     s.soft_time = plan.soft;
@@ -68,10 +66,11 @@ void check_clock(SearchState &s) {
 
 bool iteration_ends_search(const SearchState &s, double instability, int root_moves, int depth) {
     if (root_moves == 1 && depth >= 2) return true; // nothing to choose
-    double factor = 0.6 + 0.7 * instability;
-    if (s.score_dropped) factor *= 1.4;
-    const double budget = s.soft_time * std::min(factor, 2.5);
-    return elapsed_time(s) >= 0.55 * budget; // the next depth would not end in time
+    const StrongTunables &t = s.tune;
+    double factor = t.time_base / 100.0 + t.time_instability / 100.0 * instability;
+    if (s.score_dropped) factor *= t.time_drop / 100.0;
+    const double budget = s.soft_time * std::min(factor, t.time_max / 100.0);
+    return elapsed_time(s) >= t.time_stop / 100.0 * budget; // the next depth would not end in time
 }
 
 } // namespace strong

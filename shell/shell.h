@@ -87,6 +87,7 @@ struct Session {
     Move ponder_move = no_move;    // the reply pondered on
     SearchLimits ponder_limits;    // the ponder search's limits; a ponder hit sets the depth limit
     int search_profile = PROFILE_CLASSIC; // -search: the classic or the strong search
+    StrongTunables tunables;       // -tune NAME=VALUE: the strong profile's numbers
 };
 
 // ---- What the search reports to the shell, from the search's thread: thinking lines, and the

@@ -25,6 +25,7 @@ void analyse(Engine &e) {
     s.nodes = s.qnodes = 0;
     SearchLimits limits;
     limits.profile = session.search_profile;
+    limits.tunables = session.tunables;
     limits.until_settled = true;
     session.analysed_key = e.game.pos.key;
     session.analysed_count = e.game.pos.history_count;
@@ -77,6 +78,7 @@ void ponder(Engine &e) {
     SearchLimits &limits = session.ponder_limits;
     limits = SearchLimits{};
     limits.profile = session.search_profile;
+    limits.tunables = session.tunables;
     session.pondering = true;
     session.ponder_hit = false;
     session.ponder_move = reply;
