@@ -91,6 +91,11 @@ bool answer_during_search(Engine &e, const std::string &text) {
         else handle_line(e, line);
         return true;
     }
+    // The user mode's options are applied without making the engine move at once.
+    if (e.user.on && first_word_is(lower, "option")) {
+        handle_line(e, line);
+        return true;
+    }
     for (const char *word : answered_during_search) {
         if (!first_word_is(lower, word)) continue;
         handle_line(e, line);
