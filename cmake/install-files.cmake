@@ -7,16 +7,21 @@ set(MOVRA_ENGINE_PATH "${CMAKE_INSTALL_PREFIX}/${MOVRA_INSTALL_GAMESDIR}/movra")
 set(MOVRA_BOOK_PATH "${CMAKE_INSTALL_PREFIX}/${MOVRA_INSTALL_DATADIR}/movra.obk")
 file(MAKE_DIRECTORY "${MOVRA_GENERATED_DIR}")
 
-# xboard's plugin file: the line that starts the engine, with the installed book when there is one.
+# xboard's plugin file: the line that starts the engine in its user mode, which finds the book
+# installed beside it (share/games/movra/movra.obk next to games/); -book names the book only
+# when the install puts it elsewhere.
+set(MOVRA_ENGINE_COMMAND "${MOVRA_ENGINE_PATH} -user")
+string(FIND "${MOVRA_INSTALL_GAMESDIR}" "/" MOVRA_GAMESDIR_SLASH)
+if(MOVRA_INSTALLS_BOOK AND (NOT MOVRA_INSTALL_DATADIR STREQUAL "share/games/movra" OR NOT MOVRA_GAMESDIR_SLASH EQUAL -1))
+  string(APPEND MOVRA_ENGINE_COMMAND " -book ${MOVRA_BOOK_PATH}")
+endif()
 if(MOVRA_INSTALLS_BOOK)
-  set(MOVRA_ENGINE_COMMAND "${MOVRA_ENGINE_PATH} -book ${MOVRA_BOOK_PATH}")
   set(MOVRA_MAN_BOOK_NOTE "The book installed with the engine is
-.IR ${MOVRA_BOOK_PATH} ;
-the xboard plugin starts the engine with
-.B \\-book
-naming it.")
+.IR ${MOVRA_BOOK_PATH} ,
+which
+.B \\-user
+finds.")
 else()
-  set(MOVRA_ENGINE_COMMAND "${MOVRA_ENGINE_PATH}")
   set(MOVRA_MAN_BOOK_NOTE "No book was installed with this engine.")
 endif()
 # The plugin's first line is xboard's own format header, byte for byte as in Debian's fairymax.eng:

@@ -93,7 +93,11 @@ void cmd_nopost(Engine &e, const char *) {
 
 void cmd_nothing(Engine &, const char *) {}
 
-void cmd_protover(Engine &, const char *) {
+void cmd_protover(Engine &e, const char *) {
+    if (e.user.on) {
+        print_user_features(e);
+        return;
+    }
     std::printf("feature colors=1 myname=\"MovraKM %s by Zorbeck\"", ENGINE_VERSION);
     std::printf(" time=1 variants=\"normal,knightmate\"");
     std::printf(" name=1 reuse=0 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
@@ -314,5 +318,5 @@ int run_command(Engine &e, const char *line, const char *typed) {
         c.run(e, arg);
         return 1;
     }
-    return 0;
+    return run_user_command(e, line, typed);
 }

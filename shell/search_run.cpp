@@ -51,6 +51,11 @@ bool answer_during_search(Engine &e, const std::string &text) {
         else handle_line(e, line);
         return true;
     }
+    // The user mode's options are applied without making the engine move at once.
+    if (e.user.on && first_word_is(lower, "option")) {
+        handle_line(e, line);
+        return true;
+    }
     // A draw offered while the engine searches for its own move is answered with the move, by
     // the score of that search.
     if (first_word_is(lower, "draw") && !session.pondering && !session.analyzing) {

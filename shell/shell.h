@@ -90,6 +90,13 @@ struct Session {
     StrongTunables tunables;       // -tune NAME=VALUE: the strong profile's numbers
 };
 
+// ---- The user mode (-user): the strong search, the shipped book found wherever the engine
+// lives, pondering, and a feature line that offers xboard every feature the engine has.
+struct UserMode {
+    bool on = false;       // -user was given
+    std::string book_path; // the book file found or chosen (Book::path points at it); empty: no book
+};
+
 // ---- What the search reports to the shell, from the search's thread: thinking lines, and the
 // line of each accepted iteration.
 struct Engine;
@@ -113,6 +120,7 @@ struct Engine {
     SearchControl control;              // the shell's way to a running search: stop, ponder hit
     std::shared_ptr<InputQueue> input = std::make_shared<InputQueue>(); // standard input's lines
     Book book;
+    UserMode user;                      // the user mode's settings; off in a plain start
     int32_t hash_size = 0;              // -hash value in half megabytes; 0 = the table's default
     long search_clock_start = 0;        // process milliseconds just before the last search
     long search_clock_end = 0;          // and just after it; "nps" divides by the difference
@@ -140,6 +148,21 @@ int parse_command_line(Engine &e, int argc, char **argv);
 void print_banner();
 void pause_seconds(int seconds);
 void print_memory_report(const TranspositionTable &tt);
+// 0 when the file is a book; else BOOK_FILE_MISSING or BOOK_FILE_DAMAGED.
+enum : int { BOOK_FILE_MISSING = 1, BOOK_FILE_DAMAGED = 2 };
+int check_book_file(const char *path);
+
+// ---- Usage and the user mode (usage.cpp, user_mode.cpp, options.cpp).
+void print_usage(std::FILE *out);  // every option, for --help
+extern const char *const USAGE_LINE; // the usage's first line, also printed for an unknown option
+// The places the user mode looks for the shipped book, in order, for the engine at exe_path.
+std::vector<std::string> book_places(const std::string &exe_path);
+void start_user_mode(Engine &e);   // the strong profile, pondering and the book found
+void print_user_features(const Engine &e); // the feature lines of the user mode
+// "option" and "memory" of the user mode; 0 when the line is neither (or the mode is off).
+int run_user_command(Engine &e, const char *line, const char *typed);
+void set_option(Engine &e, const char *text); // one "NAME=VALUE", as typed
+void user_error(const Engine &e, const std::string &message); // a refusal the user sees
 
 // ---- Command loop (command_loop.cpp, input.cpp, commands.cpp).
 constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero

@@ -1,8 +1,10 @@
 // Process start-up in its fixed order, the command line, the banner and the two ways out.
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -52,32 +54,68 @@ int book_option(int argc, char **argv, int i) {
     return build_book(pgn_file, static_cast<int>(max_ply));
 }
 
-// -book FILE: the book is that file. It must be a regular file whose size is exactly its entry
-// count (the last four bytes) times the entry size, plus those four bytes.
+// -book FILE: the book is that file, when check_book_file finds it one.
 int book_file_option(Engine &e, const char *path) {
+    switch (check_book_file(path)) {
+    case BOOK_FILE_MISSING: std::fprintf(stderr, "Couldn't open book file %s!\n", path); return 1;
+    case BOOK_FILE_DAMAGED: std::fprintf(stderr, "File %s is not a book!\n", path); return 1;
+    default: break;
+    }
+    e.book.path = path;
+    if (e.user.on) {
+        e.user.book_path = path; // the Book file option shows it
+        e.book.path = e.user.book_path.c_str();
+    }
+    return -1;
+}
+
+std::string lowered(const char *text) {
+    std::string s = text;
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool is_option(const std::string &arg, const char *name) {
+    return arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') && arg.substr(1) == name;
+}
+
+// -user anywhere in the options (not as the value of another option, and not after -mbook,
+// which ends the scan): the user mode is on for the whole command line, whatever its place.
+bool user_mode_asked(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = lowered(argv[i]);
+        if (is_option(arg, "user")) return true;
+        if (is_option(arg, "mbook")) return false;
+        if (is_option(arg, "hash") || is_option(arg, "threads") || is_option(arg, "search") ||
+            arg == "-book")
+            i++;
+    }
+    return false;
+}
+
+} // namespace
+
+// A book file is a regular file whose size is exactly its entry count (the last four bytes)
+// times the entry size, plus those four bytes.
+int check_book_file(const char *path) {
     struct stat info;
     std::FILE *f = nullptr;
     if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(stderr, "Couldn't open book file %s!\n", path);
-        return 1;
-    }
+    if (!f) return BOOK_FILE_MISSING;
     unsigned char b[4] = {0, 0, 0, 0};
     const bool counted = info.st_size >= 4 && std::fseek(f, -4, SEEK_END) == 0 && std::fread(b, 1, 4, f) == 4;
     std::fclose(f);
     const uint64_t count = static_cast<uint64_t>(b[0]) | static_cast<uint64_t>(b[1]) << 8 |
                            static_cast<uint64_t>(b[2]) << 16 | static_cast<uint64_t>(b[3]) << 24;
-    if (!counted || count == 0 || static_cast<uint64_t>(info.st_size) != count * BOOK_ENTRY_BYTES + 4) {
-        std::fprintf(stderr, "File %s is not a book!\n", path);
-        return 1;
-    }
-    e.book.path = path;
-    return -1;
+    if (!counted || count == 0 || static_cast<uint64_t>(info.st_size) != count * BOOK_ENTRY_BYTES + 4)
+        return BOOK_FILE_DAMAGED;
+    return 0;
 }
 
-} // namespace
-
+// Options are taken from left to right. The user mode's settings come first, so that the
+// options given beside -user (-search, -book, ...) override them wherever they stand.
 int parse_command_line(Engine &e, int argc, char **argv) {
+    if (user_mode_asked(argc, argv)) start_user_mode(e);
     for (int i = 1; i < argc; i++) {
         lower_in_place(argv[i]);
         const std::string_view option = argv[i];
@@ -112,6 +150,18 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             if (i + 1 >= argc) return fail("You must specify a book file: movra -book <file>\n");
             const int done = book_file_option(e, argv[++i]);
             if (done >= 0) return done;
+        } else if (option == "-user" || option == "/user") {
+            // Taken before the loop.
+        } else if (option == "--help" || option == "-h") {
+            print_usage(stdout);
+            return 0;
+        } else if (option == "--version") {
+            std::printf("MovraKM %s\n", ENGINE_VERSION);
+            return 0;
+        } else if (e.user.on) {
+            // The user mode follows the Unix convention; a plain start reports and goes on.
+            std::fprintf(stderr, "movra: unknown option %s\n%s\n", argv[i], USAGE_LINE);
+            return 2;
         } else {
             std::fprintf(stderr, "\nUnrecognized command line argument: %s\n\n", argv[i]);
         }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "board/board.h"
 #include "board_fixture.h"
@@ -70,6 +71,33 @@ TEST_F(StartPosition, InitGame) {
     EXPECT_EQ(pos.piece_count, 14);
     EXPECT_EQ(pos.side, WHITE);
     EXPECT_TRUE(position_is_ok(pos));
+}
+
+// position_is_ok refuses the start position with any one invariant broken; each case breaks
+// one, the royal squares one side at a time.
+TEST_F(StartPosition, PositionIsOkRefusesEachBrokenInvariant) {
+    struct Case {
+        const char *what;
+        void (*spoil)(Position &p);
+    };
+    const Case cases[] = {
+        {"White's royal square", [](Position &p) { p.royal_square[WHITE] = D1; }},
+        {"Black's royal square", [](Position &p) { p.royal_square[BLACK] = D8; }},
+        {"the royal squares swapped", [](Position &p) { std::swap(p.royal_square[WHITE], p.royal_square[BLACK]); }},
+        {"a frame square", [](Position &p) { p.board[0] = EMPTY; }},
+        {"a piece off the frame", [](Position &p) { p.board[E4] = FRAME; }},
+        {"a piece list index", [](Position &p) { p.piece_index[A1] = 2; }},
+        {"an index on an empty square", [](Position &p) { p.piece_index[E4] = 5; }},
+        {"a piece missing from the list", [](Position &p) { p.piece_list[5] = 0; }},
+        {"the piece count", [](Position &p) { p.piece_count = 15; }},
+        {"the side to move", [](Position &p) { p.side = 2; }},
+    };
+    for (const Case &c : cases) {
+        init_game(pos);
+        ASSERT_TRUE(position_is_ok(pos));
+        c.spoil(pos);
+        EXPECT_FALSE(position_is_ok(pos)) << c.what;
+    }
 }
 
 TEST_F(MoveGen, OrderIsExact) {

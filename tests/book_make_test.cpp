@@ -237,6 +237,9 @@ TEST_F(BookMakeTest, MaxPlyAndUnreadMovesLimitTheCounting) {
         {short_game + "3. Ng2 Ng7\n" + tags + "1. g3 g6 2. Bh3 Bh6 3. Ng2 Ng7\n", 40, 6, 2, 0}, // no tags: goes on
         {"", 40, 0, 0, 0},
         {"\n\n  \n", 40, 0, 0, 0},
+        // A tag line of one word: the line end after it is still there to skip to, so the
+        // moves on the next line are read.
+        {"[Event]\n" + short_game.substr(tags.size()) + "[Event]\n" + short_game.substr(tags.size()), 40, 4, 2, 0},
     };
     const auto castles = keys_of_game(CASTLES_MOVES);
     for (const Case &c : cases) {

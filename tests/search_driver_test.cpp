@@ -225,6 +225,25 @@ TEST_F(DriverTest, ThinkOnAShortClock) {
     for (size_t i = 0; i < report.iterations_done.size(); i++) EXPECT_EQ(report.iterations_done[i], int(i) + 1);
 }
 
+// The root reports each new best move from the third iteration on, before the driver reports
+// the iteration's end: depths 3 and 4 report at least twice (the first move searched always
+// raises the root's full window), depths 1 and 2 not at all.
+TEST_F(DriverTest, RootReportsNewBestMovesFromTheThirdIteration) {
+    RecordingReport report;
+    s.report = &report;
+    deepen(4);
+    int reports[5] = {0, 0, 0, 0, 0};
+    for (const RecordingReport::Thought &t : report.thoughts) {
+        ASSERT_GE(t.depth, 1);
+        ASSERT_LE(t.depth, 4);
+        reports[t.depth]++;
+    }
+    EXPECT_EQ(reports[1], 0);
+    EXPECT_EQ(reports[2], 0);
+    EXPECT_GE(reports[3], 2);
+    EXPECT_GE(reports[4], 2);
+}
+
 TEST_F(DriverTest, ThinkWithNoTimeStillSearchesThreeDepthsAndBanks) {
     TimeControl clock;
     clock.moves_to_tc = 30;

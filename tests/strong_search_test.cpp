@@ -128,6 +128,54 @@ TEST_F(StrongTest, LegalMoveAndPositionLeftAsFound) {
     }
 }
 
+// A search stopped inside an iteration plays the last best move it reported: a move that raised
+// the root's alpha before the stop is the new best, not the last finished iteration's. The
+// report stops the search at once (as a stop that comes between two root moves) at the first
+// line whose move differs from the best of the last finished iteration; in some positions that
+// line comes from the root inside an iteration, which the test checks happens.
+TEST_F(StrongTest, StoppedIterationKeepsTheMoveThatRaisedAlpha) {
+    struct StopAtNewBest : SearchReport {
+        SearchState *search = nullptr;
+        Move last_done = no_move; // the best of the last finished iteration
+        int last_done_depth = 0;
+        Move new_best = no_move;  // the first move of the line that differed
+        int new_best_depth = 0;
+        void thinking(const SearchState &st, int) override {
+            if (new_best.from != 0 || last_done.from == 0 || st.pv_length[1] < 2) return;
+            if (same_move(st.pv[1][1], last_done)) return;
+            new_best = st.pv[1][1];
+            new_best_depth = st.iteration_depth;
+            search->stop = 1;
+        }
+        void iteration_done(const SearchState &st, Move best) override {
+            last_done = best;
+            last_done_depth = st.iteration_depth;
+        }
+    };
+    const char *fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq -",
+        "2r2rk1/pp2qppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/2RQ1RK1 b - -",
+        "r2qkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQkq -",
+        "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -",
+        "4k3/pp3ppp/8/3p4/8/5N2/PPP2PPP/4K3 w - -",
+    };
+    int inside = 0;
+    for (const char *fen : fens) {
+        set_up(fen);
+        clear_strong_tables(s);
+        StopAtNewBest report;
+        report.search = &s;
+        s.report = &report;
+        const Move best = deepen_strong(12);
+        s.report = nullptr;
+        if (report.new_best.from == 0) continue; // the best move never changed
+        EXPECT_EQ(coord(best), coord(report.new_best)) << fen << " depth " << report.new_best_depth;
+        if (report.new_best_depth > report.last_done_depth) inside++;
+    }
+    EXPECT_GE(inside, 1);
+}
+
 // The exchange on the target square, the least valuable attacker first; the one-step piece
 // recaptures like a king, the royal piece like a knight but never into an attack.
 TEST_F(StrongTest, StaticExchange) {

@@ -1,0 +1,34 @@
+// The usage text of --help: every command-line option in one screen.
+#include <cstdio>
+
+#include "shell/shell.h"
+
+const char *const USAGE_LINE =
+    "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]";
+
+void print_usage(std::FILE *out) {
+    std::fprintf(out, "%s\n", USAGE_LINE);
+    std::fputs("       movra -mbook GAMES.PGN [MAX-PLY]\n"
+               "       movra --help | -h | --version\n"
+               "\n"
+               "MovraKM plays Knightmate at its prompt \"Movra> \" and under the xboard protocol.\n"
+               "\n"
+               "  -user             the engine at its best, for a person or a GUI: the strong search,\n"
+               "                    the book shipped with the engine, pondering, and a feature line\n"
+               "                    with analysis, set-up positions, threads, memory and options\n"
+               "  -search PROFILE   classic (the default) or strong\n"
+               "  -book FILE        the opening book (default movra.obk in the working directory;\n"
+               "                    with -user the shipped book, found beside the engine)\n"
+               "  -hash SIZE        the hash table's budget in half megabytes (default 8)\n"
+               "  -threads N        search threads, 1 to 64 (default 1)\n"
+               "  -ponder           think on the opponent's time; \"hard\" and \"easy\" switch it\n"
+               "  -mbook GAMES.PGN [MAX-PLY]\n"
+               "                    build movra.obk from the games' first MAX-PLY half-moves (20) and exit\n"
+               "  --help, -h        this text\n"
+               "  --version         the version\n"
+               "\n"
+               "Options may be written in capitals or begin with / instead of -. Without -user an\n"
+               "argument that is not an option is reported and skipped; with -user it is an error\n"
+               "(exit status 2). Type \"help\" at the prompt for the commands.\n",
+               out);
+}
