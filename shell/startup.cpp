@@ -141,6 +141,12 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             if (name == "classic") e.session.search_profile = PROFILE_CLASSIC;
             else if (name == "strong") e.session.search_profile = PROFILE_STRONG;
             else return fail(need);
+        } else if (option == "-tune" || option == "/tune") {
+            if (i + 1 >= argc) return fail("You must specify a tunable: movra -tune <name>=<value>\n");
+            if (!set_tunable(e.session.tunables, argv[++i])) {
+                std::fprintf(stderr, "Unknown tunable or value out of its range: %s\n", argv[i]);
+                return 1;
+            }
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
         } else if (option == "-ponder") {

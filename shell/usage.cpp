@@ -4,7 +4,8 @@
 #include "shell/shell.h"
 
 const char *const USAGE_LINE =
-    "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]";
+    "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]"
+    " [-tune NAME=VALUE]...";
 
 void print_usage(std::FILE *out) {
     std::fprintf(out, "%s\n", USAGE_LINE);
@@ -22,6 +23,7 @@ void print_usage(std::FILE *out) {
                "  -hash SIZE        the hash table's budget in half megabytes (default 8)\n"
                "  -threads N        search threads, 1 to 64 (default 1)\n"
                "  -ponder           think on the opponent's time; \"hard\" and \"easy\" switch it\n"
+               "  -tune NAME=VALUE  one of the strong search's numbers (search/tunables.h), for tuning\n"
                "  -mbook GAMES.PGN [MAX-PLY]\n"
                "                    build movra.obk from the games' first MAX-PLY half-moves (20) and exit\n"
                "  --help, -h        this text\n"

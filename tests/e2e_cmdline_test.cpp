@@ -58,6 +58,11 @@ TEST(CommandLine, ErrorsEndWithCodeOne) {
         {{"-search", "strongest"}, NEED_PROFILE},
         {{"/MBook"}, NEED_PGN},
         {{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
+        {{"-tune"}, "You must specify a tunable: movra -tune <name>=<value>\n"},
+        {{"-tune", "rfp_depth"}, "Unknown tunable or value out of its range: rfp_depth\n"},
+        {{"-tune", "rfp_depth=99"}, "Unknown tunable or value out of its range: rfp_depth=99\n"},
+        {{"-tune", "no_such=3"}, "Unknown tunable or value out of its range: no_such=3\n"},
+        {{"-tune", "aspiration=20x"}, "Unknown tunable or value out of its range: aspiration=20x\n"},
         // Unknown arguments are reported lower-cased and skipped.
         {{"-Foo", "BAR", "-hash"},
          "\nUnrecognized command line argument: -foo\n\n"
@@ -128,7 +133,8 @@ TEST(CommandLine, ThreadCountStartsAsUsual) {
 // of the name does not matter, and the last -search counts.
 TEST(CommandLine, SearchProfiles) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-search", "strong"}, {"-SEARCH", "Strong"}, {"/search", "classic"}, {"-search", "classic", "-search", "strong"}};
+        {"-search", "strong"}, {"-SEARCH", "Strong"}, {"/search", "classic"}, {"-search", "classic", "-search", "strong"},
+        {"-search", "strong", "-tune", "rfp_margin=96", "-TUNE", "aspiration=40"}};
     for (const auto &args : cases) {
         const test::RunResult r =
             test::run_binary(args, "xboard\nprotover 2\nnew\nvariant knightmate\nlevel 0 0:03 0\nnopost\ngo\n");

@@ -176,6 +176,43 @@ TEST_F(StrongTest, StoppedIterationKeepsTheMoveThatRaisedAlpha) {
     EXPECT_GE(inside, 1);
 }
 
+// The tunables reach the search on every thread: the same search with one number changed
+// searches another tree, and with the defaults again the same one as before (the reduction
+// table of the thread is rebuilt each time). A name and its range are checked when it is set.
+TEST_F(StrongTest, TunablesReachTheSearch) {
+    const char *fen = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq -";
+    auto nodes_with = [&](const StrongTunables &t) {
+        set_up(fen);
+        clear_strong_tables(s);
+        SearchLimits limits;
+        limits.profile = PROFILE_STRONG;
+        limits.depth = 9;
+        limits.tunables = t;
+        think(s, limits);
+        return s.nodes;
+    };
+    const StrongTunables defaults;
+    const long base = nodes_with(defaults);
+    StrongTunables changed;
+    ASSERT_TRUE(set_tunable(changed, "lmr_divisor=300"));
+    EXPECT_NE(nodes_with(changed), base);
+    ASSERT_TRUE(set_tunable(changed, "lmr_divisor=225"));
+    ASSERT_TRUE(set_tunable(changed, "rfp_margin=160"));
+    EXPECT_NE(nodes_with(changed), base);
+    EXPECT_EQ(nodes_with(defaults), base);
+
+    for (const char *bad : {"rfp_margin", "rfp_margin=", "=5", "rfp_margin=161", "rfp_margin=39", "nothing=3",
+                            "rfp_margin=8x"})
+        EXPECT_FALSE(set_tunable(changed, bad)) << bad;
+    EXPECT_EQ(changed.rfp_margin, 160);
+    // Every default lies in its range, and every step fits inside it.
+    for (const TunableSpec &spec : tunable_specs) {
+        EXPECT_TRUE(spec.lowest <= spec.value && spec.value <= spec.highest) << spec.name;
+        EXPECT_TRUE(spec.step > 0 && spec.step <= spec.highest - spec.lowest) << spec.name;
+        EXPECT_EQ(defaults.*spec.field, spec.value) << spec.name;
+    }
+}
+
 // The exchange on the target square, the least valuable attacker first; the one-step piece
 // recaptures like a king, the royal piece like a knight but never into an attack.
 TEST_F(StrongTest, StaticExchange) {
