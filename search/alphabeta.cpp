@@ -43,7 +43,7 @@ int search(SearchState &s, int alpha, int beta, int depth, int null_ok) {
     // quiescence search below the horizon would run off the ply-indexed tables.
     if (pos.ply >= LAST_SEARCH_PLY) return evaluate(pos);
 
-    // 2. Clock and input, sparsely and never in the first iterations.
+    // 2. Clock and the caller's control, sparsely and never in the first iterations.
     if (s.iteration_depth > 3 && s.nodes % CLOCK_CHECK_NODES == 0) {
         check_time(s);
         if (s.stop) return 0;

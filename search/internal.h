@@ -10,7 +10,7 @@
 // without running past the ply-indexed tables; a node there returns its static score.
 constexpr int LAST_SEARCH_PLY = MAX_PLY - QSEARCH_DEPTH - 1;
 constexpr int CHECK_EXTENSION_PLIES = 31; // checks extend only below this ply
-constexpr int CLOCK_CHECK_NODES = 4096;   // the clock and the input are read every this many nodes
+constexpr int CLOCK_CHECK_NODES = 4096;   // the clock and the caller's control are read every this many nodes
 constexpr int SCORE_DROP = 40;            // a root score this far below the last one earns more time
 // What one entry says, as read from its words: key is the key the check word gives back.
 struct HashRecord {
@@ -151,4 +151,4 @@ StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool prot
                                 const StrongTunables &t = StrongTunables{});
 
 // ---- Time checks (timecheck.cpp).
-void check_time(SearchState &s); // sets s.stop when the time is up or input waits
+void check_time(SearchState &s); // sets s.stop when the time is up or the caller asks it to stop

@@ -229,10 +229,10 @@ struct ProgressView {
 ProgressView read_progress(const SearchState &s);
 void publish_progress(SearchState &s); // by the search's main thread, or by the caller before it starts
 
-// ---- Parallel search (smp.cpp): lazy SMP. Every thread searches the same root with its own
-// state, all on the one table; the odd helpers start one depth deeper to spread the work. The
-// main thread alone reads the clock and the input and gives the move, score and verdict; when
-// it is done, the helpers stop.
+// ---- Parallel search (smp.cpp): lazy SMP. Every thread runs the profile's own deepening of the
+// same root with its own state, all on the one table; the odd helpers start one depth deeper to
+// spread the work. The main thread alone reads the clock and the control and gives the move,
+// score and verdict; when it is done, the helpers stop.
 constexpr int MAX_THREADS = 64;
 struct SharedSearch {
     std::atomic<bool> stop{false};     // the main thread has finished: every helper unwinds
