@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/nnue.h"
 
 // ---- Scores, from the side to move's view.
 constexpr int MATE = 1000000;        // window bound and base of mate scores
@@ -218,6 +219,9 @@ struct SearchState {
     int helper = 0;               // 0: the main thread; n > 0: helper n, which stops only on shared->stop
     long nodes_reported = 0;      // a helper's nodes already added to shared->helper_nodes
     StrongTables strong;          // the strong profile's tables; the classic search leaves them alone
+    // The strong profile's network (eval/nnue.h) and this thread's accumulators by ply.
+    const NnueNetwork *network = nullptr; // null: the strong profile's hand-written evaluation
+    NnueStack nnue;
 };
 
 // ---- Driver (driver.cpp).

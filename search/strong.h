@@ -24,7 +24,7 @@ inline int sq64(int sq) { return (rank_of(sq) - 1) * 8 + file_of(sq); }
 
 using ::same_move; // the board's own comparison
 
-int evaluate(const SearchState &s);
+int evaluate(SearchState &s); // the network where s.network is set
 int draw_score(const SearchState &s);
 // 1: the position repeats one on the search line or a game position seen twice; 0 otherwise.
 int repetition(const SearchState &s);
