@@ -3,9 +3,11 @@
 //
 // Shape: 768 inputs per perspective (6 piece kinds x own/other colour x 64 squares, ranks mirrored
 // for Black) into `hidden` clipped-ReLU units per perspective; the side to move's units and then
-// the other side's feed one output. Integer throughout: first layer int16 at scale QA, output
-// weights int16 at scale QB, so that the score is (out_bias + sum crelu(acc) * w) * output_scale
-// / (QA * QB) in centipawns, from the side to move's view. docs/nnue.md describes the file.
+// the other side's feed one output; beside them a linear piece-square path (psqt, one int32 per
+// input and perspective) adds psqt(side to move) - psqt(other). Integer throughout: first layer
+// int16 at scale QA, output weights int16 at scale QB, psqt int32 at scale QA * QB, so that the
+// score is (out_bias + sum crelu(acc) * w + psqt difference) * output_scale / (QA * QB) in
+// centipawns, from the side to move's view. docs/nnue.md describes the file.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,7 @@ constexpr int NNUE_QB = 64;            // output weight scale
 constexpr uint32_t NNUE_VERSION = 1;
 constexpr char NNUE_MAGIC[8] = {'M', 'V', 'K', 'M', 'N', 'N', 'U', 'E'};
 constexpr size_t NNUE_HEADER_BYTES = 32; // magic, version, inputs, hidden, output_scale, qa, qb
+constexpr int32_t NNUE_PSQT_LIMIT = 1 << 22; // largest psqt weight a file may have
 
 // The weights, read from a file or from the bytes embedded in the program; immutable once read.
 struct NnueNetwork {
@@ -30,6 +33,7 @@ struct NnueNetwork {
     std::vector<int16_t> ft_bias;      // hidden
     std::vector<int16_t> out_weights;  // 2 x hidden: the side to move's units, then the other's
     int32_t out_bias = 0;
+    std::vector<int32_t> psqt;         // NNUE_INPUTS: the linear path's weight of each input
 };
 
 enum : int {
@@ -55,6 +59,7 @@ inline int nnue_feature(int perspective, int code, int square64) {
 // One ply's accumulators, both perspectives (index WHITE, BLACK), and the board they belong to.
 struct alignas(32) NnueAccumulator {
     int16_t values[2][NNUE_MAX_HIDDEN];
+    int32_t psqt[2];   // the linear path's sum, by perspective
     uint8_t board[64]; // piece code by square a1..h8, EMPTY when empty
     const NnueNetwork *net = nullptr; // the network they were computed with; null: not computed
 };

@@ -35,6 +35,10 @@ void update(const NnueNetwork &net, const NnueAccumulator &src, NnueAccumulator 
             if (now[i] != EMPTY) adds[add_count++] = nnue_feature(p, now[i], i);
         }
         nnue_accumulate(net, src.values[p], dst.values[p], adds, add_count, subs, sub_count);
+        int32_t linear = src.psqt[p];
+        for (int a = 0; a < add_count; a++) linear += net.psqt[adds[a]];
+        for (int r = 0; r < sub_count; r++) linear -= net.psqt[subs[r]];
+        dst.psqt[p] = linear;
     }
 }
 
@@ -48,6 +52,9 @@ void nnue_refresh(const NnueNetwork &net, NnueAccumulator &acc, const Position &
         for (int i = 0; i < 64; i++)
             if (acc.board[i] != EMPTY) adds[count++] = nnue_feature(p, acc.board[i], i);
         nnue_accumulate(net, net.ft_bias.data(), acc.values[p], adds, count, nullptr, 0);
+        int32_t linear = 0;
+        for (int a = 0; a < count; a++) linear += net.psqt[adds[a]];
+        acc.psqt[p] = linear;
     }
     acc.net = &net;
 }
@@ -75,7 +82,10 @@ int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos)
     // 2. The update, or a refresh when both are far.
     if (from && best <= REFRESH_SQUARES) {
         if (best > 0) update(net, *from, acc, now);
-        else if (from != &acc) std::memcpy(acc.values, from->values, sizeof acc.values);
+        else if (from != &acc) {
+            std::memcpy(acc.values, from->values, sizeof acc.values);
+            std::memcpy(acc.psqt, from->psqt, sizeof acc.psqt);
+        }
         std::memcpy(acc.board, now, sizeof now);
         acc.net = &net;
     } else {

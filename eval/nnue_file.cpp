@@ -35,7 +35,7 @@ int nnue_parse(const uint8_t *bytes, size_t size, NnueNetwork &net) {
         qb != NNUE_QB || scale == 0 || scale > 10000)
         return NNUE_BAD_SHAPE;
     // 2. Exactly the bytes the shape needs.
-    const size_t need = NNUE_HEADER_BYTES + 2 * (size_t{inputs} * hidden + hidden + 2 * hidden) + 4;
+    const size_t need = NNUE_HEADER_BYTES + 2 * (size_t{inputs} * hidden + hidden + 2 * hidden) + 4 + 4 * size_t{inputs};
     if (size != need) return NNUE_SHORT;
     NnueNetwork n;
     n.hidden = static_cast<int>(hidden);
@@ -45,10 +45,14 @@ int nnue_parse(const uint8_t *bytes, size_t size, NnueNetwork &net) {
     read_array(p, n.ft_bias, hidden);
     read_array(p, n.out_weights, 2 * size_t{hidden});
     n.out_bias = static_cast<int32_t>(read_u32(p));
+    p += 4;
+    read_array(p, n.psqt, inputs);
     // 3. Weights whose sums could overflow are refused as a wrong shape.
     int64_t bound = n.out_bias < 0 ? -int64_t{n.out_bias} : n.out_bias;
     for (int16_t w : n.out_weights) bound += int64_t{NNUE_QA} * (w < 0 ? -w : w);
     if (bound >= OUTPUT_SUM_LIMIT) return NNUE_BAD_SHAPE;
+    for (int32_t w : n.psqt)
+        if (w > NNUE_PSQT_LIMIT || w < -NNUE_PSQT_LIMIT) return NNUE_BAD_SHAPE;
     net = std::move(n);
     return NNUE_OK;
 }

@@ -57,9 +57,9 @@ __attribute__((target("avx2"))) int32_t dot_avx2(int hidden, const int16_t *acc,
     return _mm_cvtsi128_si32(one);
 }
 
-// The output from the two perspectives' dot products, side to move first.
-int finish(const NnueNetwork &net, int32_t us, int32_t them) {
-    const int64_t sum = int64_t{us} + them + net.out_bias;
+// The output from the two perspectives' dot products, side to move first, and the linear path.
+int finish(const NnueNetwork &net, const NnueAccumulator &acc, int side, int32_t us, int32_t them) {
+    const int64_t sum = int64_t{us} + them + net.out_bias + acc.psqt[side] - acc.psqt[side ^ 1];
     return static_cast<int>(sum * net.output_scale / (NNUE_QA * NNUE_QB));
 }
 
@@ -76,11 +76,11 @@ void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, c
 int nnue_output(const NnueNetwork &net, const NnueAccumulator &acc, int side) {
     if (!has_avx2) return nnue_output_portable(net, acc, side);
     const int16_t *w = net.out_weights.data();
-    return finish(net, dot_avx2(net.hidden, acc.values[side], w), dot_avx2(net.hidden, acc.values[side ^ 1], w + net.hidden));
+    return finish(net, acc, side, dot_avx2(net.hidden, acc.values[side], w), dot_avx2(net.hidden, acc.values[side ^ 1], w + net.hidden));
 }
 
 int nnue_output_portable(const NnueNetwork &net, const NnueAccumulator &acc, int side) {
     const int16_t *w = net.out_weights.data();
-    return finish(net, dot_portable(net.hidden, acc.values[side], w),
+    return finish(net, acc, side, dot_portable(net.hidden, acc.values[side], w),
                   dot_portable(net.hidden, acc.values[side ^ 1], w + net.hidden));
 }

@@ -66,8 +66,9 @@ def fen_board(fen):
 
 
 # ---- The network file.
-def write_network(path, ft_w, ft_b, out_w, out_b, scale=OUTPUT_SCALE):
-    """ft_w (768, H), ft_b (H,), out_w (2H,) int16 arrays and out_b an int, already quantised."""
+def write_network(path, ft_w, ft_b, out_w, out_b, psqt, scale=OUTPUT_SCALE):
+    """ft_w (768, H), ft_b (H,), out_w (2H,) int16 arrays, out_b an int and psqt (768,) int32,
+    already quantised."""
     hidden = ft_w.shape[1]
     with open(path, "wb") as f:
         f.write(MAGIC + struct.pack("<6I", VERSION, INPUTS, hidden, scale, QA, QB))
@@ -75,6 +76,7 @@ def write_network(path, ft_w, ft_b, out_w, out_b, scale=OUTPUT_SCALE):
         f.write(np.asarray(ft_b, dtype="<i2").tobytes())
         f.write(np.asarray(out_w, dtype="<i2").tobytes())
         f.write(struct.pack("<i", int(out_b)))
+        f.write(np.asarray(psqt, dtype="<i4").tobytes())
 
 
 def read_network(path):
@@ -90,7 +92,9 @@ def read_network(path):
     out_w = np.frombuffer(data, "<i2", 2 * hidden, p)
     p += 4 * hidden
     (out_b,) = struct.unpack("<i", data[p:p + 4])
-    return dict(ft_w=ft_w, ft_b=ft_b, out_w=out_w, out_b=out_b, scale=scale, hidden=hidden)
+    psqt = np.frombuffer(data, "<i4", inputs, p + 4)
+    assert len(data) == p + 4 + 4 * inputs
+    return dict(ft_w=ft_w, ft_b=ft_b, out_w=out_w, out_b=out_b, psqt=psqt, scale=scale, hidden=hidden)
 
 
 def quantise(model):
@@ -99,50 +103,71 @@ def quantise(model):
     ft_b = model.ft_bias.detach().numpy() * QA
     out_w = model.out.weight.detach().numpy().reshape(-1) * QB
     out_b = float(model.out.bias.detach().numpy()[0]) * QA * QB
+    psqt = model.psqt.weight.detach().numpy().reshape(-1) * QA * QB
     clip = lambda a: np.clip(np.round(a), -32767, 32767).astype(np.int16)
-    return clip(ft_w), clip(ft_b), clip(out_w), int(round(out_b))
+    return clip(ft_w), clip(ft_b), clip(out_w), int(round(out_b)), np.round(psqt).astype(np.int32)
 
 
 def quantised_eval(net, board, side):
     """The engine's integer evaluation of a position, side to move's view, in centipawns."""
     h = net["hidden"]
-    acc = {}
+    acc, linear = {}, {}
     for p in (WHITE, BLACK):
         a = net["ft_b"].astype(np.int64).copy()
+        linear[p] = 0
         for sq, code in enumerate(board):
             if code:
-                a += net["ft_w"][int(feature_index(p, np.int64(code), np.int64(sq)))]
+                i = int(feature_index(p, np.int64(code), np.int64(sq)))
+                a += net["ft_w"][i]
+                linear[p] += int(net["psqt"][i])
         assert np.all(np.abs(a) < 32768), "the accumulator leaves int16"
         acc[p] = np.clip(a, 0, QA)
     w = net["out_w"].astype(np.int64)
-    total = int(acc[side] @ w[:h]) + int(acc[1 - side] @ w[h:]) + net["out_b"]
+    total = int(acc[side] @ w[:h]) + int(acc[1 - side] @ w[h:]) + net["out_b"] + linear[side] - linear[1 - side]
     num = total * net["scale"]
     den = QA * QB
     q = abs(num) // den  # C++ division truncates towards zero
     return q if num >= 0 else -q
 
 
-def make_model(hidden):
+# Start of the linear piece-square path: piece values in centipawns by kind (pawn, one-step
+# piece, royal piece, rook, queen, bishop), the engine's ordering values.
+START_VALUES = [100, 310, 0, 500, 900, 325]
+
+
+def make_model(hidden, psqt=True):
     import torch
 
     class Model(torch.nn.Module):
         """768 inputs per perspective into `hidden` clipped-ReLU units (shared weights), the side
-        to move's units then the other's into one output, in units of OUTPUT_SCALE centipawns."""
+        to move's units then the other's into one output, in units of OUTPUT_SCALE centipawns;
+        beside it a linear piece-square path, psqt(stm) - psqt(other), which starts as the
+        material balance, so that a small data set need not teach the network material."""
 
         def __init__(self):
             super().__init__()
             self.ft = torch.nn.EmbeddingBag(INPUTS, hidden, mode="sum")
             self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
             self.out = torch.nn.Linear(2 * hidden, 1)
+            self.psqt = torch.nn.EmbeddingBag(INPUTS, 1, mode="sum")
+            self.use_psqt = psqt
             with torch.no_grad():
                 self.ft.weight.normal_(0, 0.05)
                 self.ft_bias.fill_(0.1)
                 self.out.weight.normal_(0, 1.0 / (2 * hidden) ** 0.5)
                 self.out.bias.zero_()
+                start = torch.zeros(INPUTS)
+                if psqt:
+                    for i in range(INPUTS):
+                        kind, other = (i // 64) % 6, i // 384
+                        start[i] = (1 - 2 * other) * START_VALUES[kind] / OUTPUT_SCALE / 2
+                self.psqt.weight.copy_(start.unsqueeze(1))
+            self.psqt.weight.requires_grad_(psqt)
 
         def forward(self, stm, nstm, offsets):
             a = torch.clamp(self.ft(stm, offsets) + self.ft_bias, 0, 1)
             b = torch.clamp(self.ft(nstm, offsets) + self.ft_bias, 0, 1)
-            return self.out(torch.cat([a, b], dim=1)).squeeze(1)
+            linear = (self.psqt(stm, offsets) - self.psqt(nstm, offsets)).squeeze(1)
+            return self.out(torch.cat([a, b], dim=1)).squeeze(1) + linear
 
     return Model()

@@ -84,8 +84,10 @@ TEST(NnueFile, BadFilesAreRefused) {
     with("output scale of weights", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) { put_u32(b, 28, 128); });
     with("output bias that overflows", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) {
         // With it the output's sum could leave 32 bits.
-        put_u32(b, b.size() - 4, 0x7fffff00);
+        put_u32(b, b.size() - 4 - 4 * NNUE_INPUTS, 0x7fffff00);
     });
+    with("psqt weight beyond its limit", NNUE_BAD_SHAPE,
+         [](std::vector<uint8_t> &b) { put_u32(b, b.size() - 4, NNUE_PSQT_LIMIT + 1); });
     const std::string path = testing::TempDir() + "nnue_case.nnue";
     for (const Case &c : cases) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(c.bytes.data()),
