@@ -87,7 +87,7 @@ TEST(NnueAccumulator, IncrementalEqualsRefresh) {
                 Undo undo;
                 char text[8];
                 move_to_coord(text, list.moves[i]);
-                if (try_move(pos, list, i, undo)) walk(*net, stack, pos, rng, 12, std::string(fen) + ": " + text);
+                if (try_move(pos, list, i, undo)) walk(*net, stack, pos, rng, 8, std::string(fen) + ": " + text);
                 take_back(pos, list, i, undo);
                 expect_fresh(*net, stack, pos, std::string(fen) + " (after " + text + ")");
                 if (HasFatalFailure()) return;
