@@ -3,7 +3,10 @@
 // search's score and the game's result, to a file of datagen::Record (docs/nnue.md).
 //
 //     movra_datagen -o FILE [-threads N] [-depth D] [-positions N] [-random PLIES] [-seed S]
+//                   [-net embedded|NETFILE]
 //
+// The strong profile evaluates with its hand-written evaluation, or with -net a network: the one
+// built into the program or one from a file (the next generation's data).
 // It resumes: records are appended to FILE, and the count already there seeds new openings.
 // INT or TERM stops it after the games being played are dropped; only whole games are written.
 #include <algorithm>
@@ -44,6 +47,7 @@ struct Options {
     long positions = 0; // stop after this many records in the file; 0: until stopped
     int random_plies = 8;
     uint64_t seed = 1;
+    std::string net; // "embedded", a network file, or empty: the hand-written evaluation
 };
 
 // What the threads share: the file, the counts and the stop flag.
@@ -134,8 +138,9 @@ bool play_game(SearchState &s, std::mt19937_64 &rng, const Options &o, Shared &s
     return true;
 }
 
-void worker(int index, const Options &o, Shared &sh, long first_record) {
+void worker(int index, const Options &o, Shared &sh, long first_record, const NnueNetwork *net) {
     auto s = std::make_unique<SearchState>();
+    s->network = net;
     TranspositionTable tt;
     if (!alloc_hash_table(tt, 32)) { // 16 MB
         std::fprintf(stderr, "datagen: no memory for a table\n");
@@ -172,6 +177,7 @@ bool parse(int argc, char **argv, Options &o) {
         else if (a == "-positions") o.positions = std::atol(v);
         else if (a == "-random") o.random_plies = std::atoi(v);
         else if (a == "-seed") o.seed = std::strtoull(v, nullptr, 10);
+        else if (a == "-net") o.net = v;
         else return false;
     }
     return !o.out.empty() && o.threads >= 1 && o.threads <= MAX_THREADS && o.depth >= 1 && o.depth <= MAX_DEPTH &&
@@ -184,8 +190,21 @@ int main(int argc, char **argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: movra_datagen -o FILE [-threads N] [-depth D] [-positions N] [-random PLIES] [-seed S]\n");
+                     "usage: movra_datagen -o FILE [-threads N] [-depth D] [-positions N] [-random PLIES] [-seed S]"
+                     " [-net embedded|NETFILE]\n");
         return 2;
+    }
+    NnueNetwork loaded;
+    const NnueNetwork *net = nullptr;
+    if (o.net == "embedded") {
+        net = &nnue_embedded();
+    } else if (!o.net.empty()) {
+        const int error = nnue_load(o.net.c_str(), loaded);
+        if (error != NNUE_OK) {
+            std::fprintf(stderr, "datagen: network file %s %s\n", o.net.c_str(), nnue_error_text(error));
+            return 1;
+        }
+        net = &loaded;
     }
     // 1. Resume: whole records only; a torn last record (a killed run) is cut off.
     std::error_code ec;
@@ -204,12 +223,12 @@ int main(int argc, char **argv) {
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::fprintf(stderr, "datagen: %ld records in %s; %d threads, depth %d\n", sh.records, o.out.c_str(), o.threads,
-                 o.depth);
+    std::fprintf(stderr, "datagen: %ld records in %s; %d threads, depth %d, %s evaluation\n", sh.records,
+                 o.out.c_str(), o.threads, o.depth, net ? "network" : "hand-written");
     // 2. The players, and the progress line until they are done.
     const long first = sh.records;
     std::vector<std::thread> threads;
-    for (int i = 0; i < o.threads; i++) threads.emplace_back(worker, i, std::cref(o), std::ref(sh), first);
+    for (int i = 0; i < o.threads; i++) threads.emplace_back(worker, i, std::cref(o), std::ref(sh), first, net);
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
     while (!sh.stop.load()) {
