@@ -79,4 +79,6 @@ int nnue_output_portable(const NnueNetwork &net, const NnueAccumulator &acc, int
 // dst = src + the inputs `adds` - the inputs `subs`, one perspective; dst may be src.
 void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
                      const int *subs, int sub_count);
+void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
+                              const int *subs, int sub_count);
 bool nnue_avx2(); // the CPU runs the AVX2 paths; otherwise the portable ones, which give the same numbers

@@ -73,6 +73,11 @@ void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, c
     else accumulate_portable(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
 }
 
+void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
+                              const int *subs, int sub_count) {
+    accumulate_portable(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
+}
+
 int nnue_output(const NnueNetwork &net, const NnueAccumulator &acc, int side) {
     if (!has_avx2) return nnue_output_portable(net, acc, side);
     const int16_t *w = net.out_weights.data();

@@ -96,6 +96,28 @@ TEST(NnueAccumulator, IncrementalEqualsRefresh) {
     }
 }
 
+// The first layer's sums of the dispatched path (AVX2 where the CPU has it) and the portable one
+// agree, for random inputs added to and taken from random sums, wrapping included.
+TEST(NnueAccumulator, PortableSumsEqualTheDispatchedOnes) {
+    NnueNetwork tiny;
+    ASSERT_EQ(nnue_load(TINY.c_str(), tiny), NNUE_OK);
+    const NnueNetwork *nets[] = {&nnue_embedded(), &tiny};
+    std::mt19937 rng(7);
+    for (const NnueNetwork *net : nets) {
+        for (int round = 0; round < 200; round++) {
+            int16_t src[NNUE_MAX_HIDDEN], fast[NNUE_MAX_HIDDEN], portable[NNUE_MAX_HIDDEN];
+            for (int j = 0; j < net->hidden; j++) src[j] = static_cast<int16_t>(rng());
+            int adds[32], subs[32];
+            const int add_count = static_cast<int>(rng() % 33), sub_count = static_cast<int>(rng() % 33);
+            for (int i = 0; i < add_count; i++) adds[i] = static_cast<int>(rng() % NNUE_INPUTS);
+            for (int i = 0; i < sub_count; i++) subs[i] = static_cast<int>(rng() % NNUE_INPUTS);
+            nnue_accumulate(*net, src, fast, adds, add_count, subs, sub_count);
+            nnue_accumulate_portable(*net, src, portable, adds, add_count, subs, sub_count);
+            ASSERT_EQ(std::memcmp(fast, portable, sizeof(int16_t) * net->hidden), 0) << "round " << round;
+        }
+    }
+}
+
 // One stack serves two networks one after the other: an entry of the other network is refreshed.
 TEST(NnueAccumulator, EntriesOfAnotherNetworkAreNotUsed) {
     NnueNetwork tiny;
