@@ -95,13 +95,14 @@ long run_fixed_depth(std::vector<IterationRecord> *trace) {
     return total;
 }
 
-long run_strong_fixed_depth() {
+long run_strong_fixed_depth(const NnueNetwork *network) {
     TranspositionTable tt;
     if (!alloc_hash_table(tt, 0)) return -1;
     auto state = std::make_unique<SearchState>();
     SearchState &s = *state;
     s.tt = &tt;
     s.report = nullptr;
+    s.network = network;
     long total = 0;
     for (const BenchPosition &p : bench_positions) {
         test::setup(s.pos, p.fen);

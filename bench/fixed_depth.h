@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "eval/nnue.h"
+
 namespace bench {
 
 struct BenchPosition {
@@ -31,8 +33,9 @@ const std::vector<BenchPosition> &positions();
 long run_fixed_depth(std::vector<IterationRecord> *trace);
 
 // The strong profile on the same positions, each a few plies deeper, from clean tables; the total
-// node count is its signature ("Strong bench: N nodes").
-long run_strong_fixed_depth();
+// node count is its signature ("Strong bench: N nodes"). The profile evaluates with the network
+// given, the embedded one by default; null: with its hand-written evaluation.
+long run_strong_fixed_depth(const NnueNetwork *network = &nnue_embedded());
 constexpr int STRONG_EXTRA_DEPTH = 6;
 
 // The trace as text, one line per iteration, and the signature line "Bench: N nodes".

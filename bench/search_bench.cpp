@@ -37,4 +37,13 @@ void BM_StrongSearchFixedDepth(benchmark::State &state) {
 }
 BENCHMARK(BM_StrongSearchFixedDepth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same with the profile's hand-written evaluation instead of the network: the speed the
+// network costs.
+void BM_StrongSearchHandWritten(benchmark::State &state) {
+    long total = 0;
+    for (auto _ : state) total += bench::run_strong_fixed_depth(nullptr);
+    state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StrongSearchHandWritten)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

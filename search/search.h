@@ -14,6 +14,7 @@
 
 #include "board/board.h"
 #include "search/tunables.h"
+#include "eval/nnue.h"
 
 // ---- Scores, from the side to move's view.
 constexpr int MATE = 1000000;        // window bound and base of mate scores
@@ -218,6 +219,9 @@ struct SearchState {
     StrongTunables tune;          // the strong profile's numbers for this search, from the limits
     StrongReductions reductions;  // its late-move reductions, built for those numbers
     SearchProgress progress;      // the figures above, for other threads
+    // The strong profile's network (eval/nnue.h) and this thread's accumulators by ply.
+    const NnueNetwork *network = nullptr; // null: the strong profile's hand-written evaluation
+    NnueStack nnue;
 };
 // A search's progress as another thread reads it; start is zero before any search.
 struct ProgressView {

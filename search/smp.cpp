@@ -49,6 +49,7 @@ Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads
         if (!h) h = std::make_unique<SearchState>();
         h->pos = s.pos;
         h->tt = s.tt;
+        h->network = s.network;
         h->report = nullptr;
         h->control = nullptr;
         h->shared = &shared;

@@ -76,7 +76,7 @@ void record_quiet_cutoff(SearchState &s, int depth, const Move &best, const Move
 void fade_history(SearchState &s);
 
 // ---- Draws and the score (strong_draws.cpp).
-int evaluate(const SearchState &s);
+int evaluate(SearchState &s); // the network where s.network is set
 int draw_score(const SearchState &s);
 // 1: the position repeats one on the search line or a game position seen twice; 0 otherwise.
 int repetition(const SearchState &s);

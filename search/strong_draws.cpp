@@ -6,9 +6,9 @@
 
 namespace strong {
 
-int evaluate(const SearchState &s) {
+int evaluate(SearchState &s) {
     const Position &pos = s.pos;
-    const int v = evaluate_strong(pos);
+    const int v = s.network ? nnue_evaluate(*s.network, s.nnue, pos) : evaluate_strong(pos);
     // Towards the fifty-move draw the score fades: progress is worth more than shuffling.
     return v * (200 - std::min(pos.fifty, 100)) / 200;
 }

@@ -125,6 +125,7 @@ struct Engine {
     long search_clock_start = 0;        // process milliseconds just before the last search
     long search_clock_end = 0;          // and just after it; "nps" divides by the difference
     int exit_code = -1;                 // set when the program is to end, with its exit code
+    std::unique_ptr<NnueNetwork> network_file; // the strong profile's network from -evalfile; null: the embedded one
 };
 
 // A fresh record with its search state; the table is allocated by start-up (or a test).
@@ -145,6 +146,9 @@ constexpr const char *ENGINE_VERSION = "1.4.4 RV"; // banner and feature line
 int movra_main(int argc, char **argv);
 // -1 to go on, or the exit code when the command line has done all there is to do.
 int parse_command_line(Engine &e, int argc, char **argv);
+// -evalfile: the strong profile's network from a file (network_option.cpp); -1 to go on, or 1
+// with the reason on stderr when the file is missing, short or of another shape.
+int evalfile_option(Engine &e, const char *path);
 void print_banner();
 void pause_seconds(int seconds);
 void print_memory_report(const TranspositionTable &tt);

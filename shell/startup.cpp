@@ -156,6 +156,10 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             if (i + 1 >= argc) return fail("You must specify a book file: movra -book <file>\n");
             const int done = book_file_option(e, argv[++i]);
             if (done >= 0) return done;
+        } else if (option == "-evalfile") {
+            if (i + 1 >= argc) return fail("You must specify a network file: movra -evalfile <file>\n");
+            const int done = evalfile_option(e, argv[++i]);
+            if (done >= 0) return done;
         } else if (option == "-user" || option == "/user") {
             // Taken before the loop.
         } else if (option == "--help" || option == "-h") {

@@ -5,7 +5,7 @@
 
 const char *const USAGE_LINE =
     "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]"
-    " [-tune NAME=VALUE]...";
+    " [-tune NAME=VALUE]... [-evalfile FILE]";
 
 void print_usage(std::FILE *out) {
     std::fprintf(out, "%s\n", USAGE_LINE);
@@ -24,6 +24,7 @@ void print_usage(std::FILE *out) {
                "  -threads N        search threads, 1 to 64 (default 1)\n"
                "  -ponder           think on the opponent's time; \"hard\" and \"easy\" switch it\n"
                "  -tune NAME=VALUE  one of the strong search's numbers (search/tunables.h), for tuning\n"
+               "  -evalfile FILE    another network for the strong profile than the one built in\n"
                "  -mbook GAMES.PGN [MAX-PLY]\n"
                "                    build movra.obk from the games' first MAX-PLY half-moves (20) and exit\n"
                "  --help, -h        this text\n"

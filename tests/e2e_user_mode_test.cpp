@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 const std::string USAGE_LINE =
     "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]"
-    " [-tune NAME=VALUE]...\n";
+    " [-tune NAME=VALUE]... [-evalfile FILE]\n";
 const std::string SHIPPED_BOOK = MOVRA_SOURCE_DIR "/books/movra.obk";
 
 // The user mode's feature lines, with the options' current values.

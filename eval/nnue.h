@@ -1,0 +1,84 @@
+// The learned evaluation: a network over piece-square inputs per perspective, its file format,
+// and the per-ply accumulators that a search updates from the board a ply above.
+//
+// Shape: 768 inputs per perspective (6 piece kinds x own/other colour x 64 squares, ranks mirrored
+// for Black) into `hidden` clipped-ReLU units per perspective; the side to move's units and then
+// the other side's feed one output; beside them a linear piece-square path (psqt, one int32 per
+// input and perspective) adds psqt(side to move) - psqt(other). Integer throughout: first layer
+// int16 at scale QA, output weights int16 at scale QB, psqt int32 at scale QA * QB, so that the
+// score is (out_bias + sum crelu(acc) * w + psqt difference) * output_scale / (QA * QB) in
+// centipawns, from the side to move's view. docs/nnue.md describes the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "board/board.h"
+
+constexpr int NNUE_INPUTS = 768;
+constexpr int NNUE_MAX_HIDDEN = 512;   // units per perspective a file may have (a multiple of 16)
+constexpr int NNUE_QA = 255;           // first layer scale; the clipped ReLU's ceiling
+constexpr int NNUE_QB = 64;            // output weight scale
+constexpr uint32_t NNUE_VERSION = 1;
+constexpr char NNUE_MAGIC[8] = {'M', 'V', 'K', 'M', 'N', 'N', 'U', 'E'};
+constexpr size_t NNUE_HEADER_BYTES = 32; // magic, version, inputs, hidden, output_scale, qa, qb
+constexpr int32_t NNUE_PSQT_LIMIT = 1 << 22; // largest psqt weight a file may have
+
+// The weights, read from a file or from the bytes embedded in the program; immutable once read.
+struct NnueNetwork {
+    int hidden = 0;                    // units per perspective
+    int output_scale = 0;              // centipawns per unit of the float network's output
+    std::vector<int16_t> ft_weights;   // NNUE_INPUTS x hidden, by input
+    std::vector<int16_t> ft_bias;      // hidden
+    std::vector<int16_t> out_weights;  // 2 x hidden: the side to move's units, then the other's
+    int32_t out_bias = 0;
+    std::vector<int32_t> psqt;         // NNUE_INPUTS: the linear path's weight of each input
+};
+
+enum : int {
+    NNUE_OK = 0,
+    NNUE_MISSING = 1,   // the file cannot be read
+    NNUE_SHORT = 2,     // fewer or more bytes than the header's shape needs
+    NNUE_BAD_MAGIC = 3, // not a network file, or another version
+    NNUE_BAD_SHAPE = 4  // inputs, hidden size or scales this engine does not evaluate
+};
+int nnue_parse(const uint8_t *bytes, size_t size, NnueNetwork &net); // NNUE_OK or why not
+int nnue_load(const char *path, NnueNetwork &net);                   // the same from a file
+const char *nnue_error_text(int error);
+const NnueNetwork &nnue_embedded(); // the network built into the program
+
+// The input of a piece code on a square (0..63) for a perspective (WHITE or BLACK).
+inline int nnue_feature(int perspective, int code, int square64) {
+    const int kind = (code - 1) / 2;
+    const int other = colour_of(code) != perspective;
+    const int sq = perspective == WHITE ? square64 : square64 ^ 56;
+    return (other * 6 + kind) * 64 + sq;
+}
+
+// One ply's accumulators, both perspectives (index WHITE, BLACK), and the board they belong to.
+struct alignas(32) NnueAccumulator {
+    int16_t values[2][NNUE_MAX_HIDDEN];
+    int32_t psqt[2];   // the linear path's sum, by perspective
+    uint8_t board[64]; // piece code by square a1..h8, EMPTY when empty
+    const NnueNetwork *net = nullptr; // the network they were computed with; null: not computed
+};
+// By search ply, owned by the search state of one thread. An entry's accumulators always match
+// its own board, so any entry can be brought to another board by the squares that differ.
+struct NnueStack {
+    std::vector<NnueAccumulator> plies; // sized at the first evaluation
+};
+
+// The network's score of the position, side to move's view: the ply's entry brought up to date
+// from the entry a ply above (or its own, if nearer), or refreshed in full when both are far.
+int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos);
+// The parts, for the tests and the bench.
+void nnue_refresh(const NnueNetwork &net, NnueAccumulator &acc, const Position &pos);
+int nnue_output(const NnueNetwork &net, const NnueAccumulator &acc, int side);
+int nnue_output_portable(const NnueNetwork &net, const NnueAccumulator &acc, int side);
+// dst = src + the inputs `adds` - the inputs `subs`, one perspective; dst may be src.
+void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
+                     const int *subs, int sub_count);
+void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
+                              const int *subs, int sub_count);
+bool nnue_avx2(); // the CPU runs the AVX2 paths; otherwise the portable ones, which give the same numbers

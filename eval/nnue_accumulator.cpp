@@ -1,0 +1,95 @@
+// The network's accumulators in a search: each ply's entry is brought to the position from the
+// entry a ply above (or from its own last board, whichever differs on fewer squares) by the
+// inputs of the squares that changed; a full refresh when both differ on many squares. A move
+// changes two squares (castling and en passant three or four), a pass none.
+#include <algorithm>
+#include <cstring>
+
+#include "eval/nnue.h"
+
+namespace {
+
+constexpr int REFRESH_SQUARES = 8; // beyond this many changed squares a refresh is as cheap
+
+void read_board(const Position &pos, uint8_t *out) {
+    for (int rank = 0; rank < 8; rank++) {
+        const int *row = &pos.board[make_square(0, rank)];
+        for (int file = 0; file < 8; file++) out[rank * 8 + file] = static_cast<uint8_t>(row[file]);
+    }
+}
+
+int differences(const uint8_t *a, const uint8_t *b) {
+    int n = 0;
+    for (int i = 0; i < 64; i++) n += a[i] != b[i];
+    return n;
+}
+
+// Brings dst (whose board is `now`) from src's board by the changed squares' inputs.
+void update(const NnueNetwork &net, const NnueAccumulator &src, NnueAccumulator &dst, const uint8_t *now) {
+    for (int p = 0; p < 2; p++) {
+        int adds[2 * REFRESH_SQUARES], subs[2 * REFRESH_SQUARES];
+        int add_count = 0, sub_count = 0;
+        for (int i = 0; i < 64; i++) {
+            if (src.board[i] == now[i]) continue;
+            if (src.board[i] != EMPTY) subs[sub_count++] = nnue_feature(p, src.board[i], i);
+            if (now[i] != EMPTY) adds[add_count++] = nnue_feature(p, now[i], i);
+        }
+        nnue_accumulate(net, src.values[p], dst.values[p], adds, add_count, subs, sub_count);
+        int32_t linear = src.psqt[p];
+        for (int a = 0; a < add_count; a++) linear += net.psqt[adds[a]];
+        for (int r = 0; r < sub_count; r++) linear -= net.psqt[subs[r]];
+        dst.psqt[p] = linear;
+    }
+}
+
+} // namespace
+
+void nnue_refresh(const NnueNetwork &net, NnueAccumulator &acc, const Position &pos) {
+    read_board(pos, acc.board);
+    for (int p = 0; p < 2; p++) {
+        int adds[64];
+        int count = 0;
+        for (int i = 0; i < 64; i++)
+            if (acc.board[i] != EMPTY) adds[count++] = nnue_feature(p, acc.board[i], i);
+        nnue_accumulate(net, net.ft_bias.data(), acc.values[p], adds, count, nullptr, 0);
+        int32_t linear = 0;
+        for (int a = 0; a < count; a++) linear += net.psqt[adds[a]];
+        acc.psqt[p] = linear;
+    }
+    acc.net = &net;
+}
+
+int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos) {
+    if (stack.plies.empty()) stack.plies.resize(MAX_PLY + 8);
+    const int ply = std::clamp(pos.ply, 0, static_cast<int>(stack.plies.size()) - 1);
+    NnueAccumulator &acc = stack.plies[ply];
+    uint8_t now[64];
+    read_board(pos, now);
+    // 1. The nearer of the two boards: the ply above's, or this entry's own.
+    const NnueAccumulator *from = nullptr;
+    int best = REFRESH_SQUARES + 1;
+    if (acc.net == &net) {
+        best = differences(acc.board, now);
+        from = &acc;
+    }
+    if (ply > 0 && best > 0 && stack.plies[ply - 1].net == &net) {
+        const int d = differences(stack.plies[ply - 1].board, now);
+        if (d < best) {
+            best = d;
+            from = &stack.plies[ply - 1];
+        }
+    }
+    // 2. The update, or a refresh when both are far.
+    if (from && best <= REFRESH_SQUARES) {
+        if (best > 0) update(net, *from, acc, now);
+        else if (from != &acc) {
+            std::memcpy(acc.values, from->values, sizeof acc.values);
+            std::memcpy(acc.psqt, from->psqt, sizeof acc.psqt);
+        }
+        std::memcpy(acc.board, now, sizeof now);
+        acc.net = &net;
+    } else {
+        nnue_refresh(net, acc, pos);
+    }
+    return nnue_output(net, acc, pos.side);
+}
