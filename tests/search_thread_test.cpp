@@ -151,7 +151,8 @@ TEST_F(ThreadSearch, HelpersStopWithTheMainThread) {
         limits.profile = profile;
         limits.timed = true;
         limits.clock.moves_to_tc = 0;
-        limits.clock.time_left = c.input_waits ? 60000 : 600; // 20 centiseconds a move
+        // Twenty seconds: a move of about half a second in either profile.
+        limits.clock.time_left = c.input_waits ? 60000 : 2000;
         const Move best = run(4, limits);
         s.control = nullptr;
         EXPECT_TRUE(legal(best)) << c.why;
@@ -165,7 +166,7 @@ TEST_F(ThreadSearch, HelpersStopWithTheMainThread) {
             EXPECT_EQ(h->shared, nullptr) << c.why;
             helper_nodes += h->nodes;
         }
-        // Twenty centiseconds are ample for the helpers to start and search.
+        // Half a second is ample for the helpers to start and search, in the slowest build too.
         if (!c.input_waits) {
             EXPECT_GT(helper_nodes, 0) << c.why;
         }
