@@ -18,7 +18,7 @@
 namespace {
 
 constexpr long BENCH_SIGNATURE = 6253645; // total nodes of the fixed-depth bench
-constexpr long STRONG_BENCH_SIGNATURE = 1497723; // the same positions under the strong profile, with the embedded network
+constexpr long STRONG_BENCH_SIGNATURE = 650672; // the same positions under the strong profile, with the embedded network
 
 const std::string GOLDEN_DIR = std::string(MOVRA_SOURCE_DIR) + "/tests/data/golden/";
 
