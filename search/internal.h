@@ -76,6 +76,10 @@ const SearchProfile &search_profile(int profile); // PROFILE_CLASSIC or PROFILE_
 // A ponder hit the caller has posted: the limits become the hit's, the clock counts from the
 // hit and the profile's clock is set anew. False when there is none (or s is a helper).
 bool take_ponder_hit(SearchState &s, const SearchProfile &profile);
+// What every clock check does first: a helper reports its nodes and watches the shared flag
+// (true: its check is over); the main thread takes a ponder hit and publishes its progress
+// (false: the profile's own clock test follows).
+bool common_clock_check(SearchState &s, const SearchProfile &profile);
 // The caller asks the search to stop (under the protocol a line came that needs the command loop).
 bool stop_requested(const SearchState &s);
 

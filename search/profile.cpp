@@ -30,6 +30,19 @@ bool take_ponder_hit(SearchState &s, const SearchProfile &profile) {
     return true;
 }
 
+bool common_clock_check(SearchState &s, const SearchProfile &profile) {
+    // A helper of a parallel search has no clock of its own: it stops when the main thread has.
+    if (s.helper) {
+        report_nodes(s);
+        if (s.shared->stop.load(std::memory_order_relaxed)) s.stop = 1;
+        return true;
+    }
+    // A ponder hit sets the clock anew, from the moment the reply came.
+    take_ponder_hit(s, profile);
+    publish_progress(s);
+    return false;
+}
+
 bool stop_requested(const SearchState &s) {
     return s.control != nullptr && s.control->stop.load(std::memory_order_relaxed);
 }

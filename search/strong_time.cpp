@@ -53,14 +53,7 @@ void start_strong_clock(SearchState &s, SearchLimits &limits) {
 namespace strong {
 
 void check_clock(SearchState &s) {
-    // A helper has no clock of its own: it stops when the main thread has.
-    if (s.helper) {
-        report_nodes(s);
-        if (s.shared->stop.load(std::memory_order_relaxed)) s.stop = 1;
-        return;
-    }
-    take_ponder_hit(s, search_profile(PROFILE_STRONG));
-    publish_progress(s);
+    if (common_clock_check(s, search_profile(PROFILE_STRONG))) return;
     if (elapsed_time(s) >= s.time_for_move || stop_requested(s)) s.stop = 1;
 }
 

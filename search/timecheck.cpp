@@ -3,15 +3,7 @@
 #include "search/internal.h"
 
 void check_time(SearchState &s) {
-    // A helper of a parallel search has no clock of its own: it stops when the main thread has.
-    if (s.helper) {
-        report_nodes(s);
-        if (s.shared->stop.load(std::memory_order_relaxed)) s.stop = 1;
-        return;
-    }
-    // A ponder hit sets the clock anew, from the moment the reply came.
-    take_ponder_hit(s, search_profile(PROFILE_CLASSIC));
-    publish_progress(s);
+    if (common_clock_check(s, search_profile(PROFILE_CLASSIC))) return;
     if (elapsed_time(s) >= s.time_for_move) {
         // A score that fell during this iteration may get a second allotment, once, while the
         // clock still shows more than five of them.
