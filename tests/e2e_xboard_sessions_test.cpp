@@ -1021,8 +1021,8 @@ std::vector<SessionCase> search_limit_cases() {
          protocol({"level 0 10 0", "st 2", "time 60000", "otim 60000", "e2e4", "?within 3500"})},
         {"LevelEndsSt", protocol({"st 10", "level 0 1 0", "time 6000", "otim 6000", "e2e4", "?within 5000"})},
         {"SdFour", protocol({"sd 4", "e2e4", "?depth <= 4", "?depth >= 4", "*", "?depth <= 4"})},
-        {"SdSevenWithoutAClock", {"xboard", "protover 2", "new", "variant knightmate", "post", "?sync", "sd 7",
-                                  "e2e4", "?depth >= 7", "?depth <= 7"}},
+        {"SdSixWithoutAClock", {"xboard", "protover 2", "new", "variant knightmate", "post", "?sync", "sd 6", "e2e4",
+                                "?depth >= 6", "?depth <= 6"}},
         {"SdAfterLevelAsXboardSendsIt",
          protocol({"level 0 1 0", "sd 5", "time 6000", "otim 6000", "e2e4", "?depth <= 5", "?depth >= 5",
                    "level 0 2 0", "time 12000", "*", "?depth <= 5", "?depth >= 5"})},
@@ -1036,6 +1036,12 @@ std::vector<SessionCase> search_limit_cases() {
             c.args = p.args;
             cases.push_back(c);
         }
+    // Deeper in the strong profile, which once stopped at depth 7 without a clock whatever the
+    // limit (and searches depth 10 in moments).
+    cases.push_back({"StrongSdTenWithoutAClock",
+                     {"xboard", "protover 2", "new", "variant knightmate", "post", "?sync", "sd 10", "e2e4",
+                      "?depth >= 10", "?depth <= 10"},
+                     "", {"-search", "strong"}});
     return cases;
 }
 
