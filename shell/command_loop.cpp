@@ -53,9 +53,10 @@ void handle_line(Engine &e, char *line) {
     if (!run_command(e, line, typed) && !e.session.xboard_mode) std::printf("Illegal move: %s\n", line);
 }
 
-int command_loop(Engine &e) {
+namespace {
+
+int run_loop(Engine &e) {
     char line[LINE_SIZE] = "";
-    start_input_reader(e.input);
     for (;;) {
         if (e.session.analyzing) {
             // Not while a position is being edited: its lines, "." above all, belong to the edit.
@@ -71,8 +72,22 @@ int command_loop(Engine &e) {
             std::printf("Movra> ");
         }
         // The end of the input ends the program as "quit" does.
-        if (!next_input_line(*e.input, line)) return 0;
+        if (!next_input_line(e.input, line)) return 0;
         handle_line(e, line);
         if (e.exit_code >= 0) return e.exit_code;
     }
+}
+
+} // namespace
+
+// The reader of standard input runs for the loop's life and is joined at its end, so that no
+// thread outlives the engine record.
+int command_loop(Engine &e) {
+    if (!start_input_reader(e.input)) {
+        std::fprintf(stderr, "Couldn't start reading the input!\n");
+        return 1;
+    }
+    const int code = run_loop(e);
+    stop_input_reader(e.input);
+    return code;
 }

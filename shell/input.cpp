@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -69,13 +70,18 @@ void push_line(InputQueue &q, std::string line) {
     q.lines.push_back(std::move(line));
 }
 
-// Reads until the input ends or breaks; every complete line is queued as soon as it is read.
-void read_until_end(const std::shared_ptr<InputQueue> &queue) {
-    InputQueue &q = *queue;
+// Reads until the input ends or breaks, or the shell writes to the wake pipe; every complete
+// line is queued as soon as it is read.
+void read_until_end(InputQueue &q) {
     std::string partial;
     char buf[4096];
     for (;;) {
-        const ssize_t n = read(q.fd, buf, sizeof buf);
+        pollfd fds[2] = {{q.fd, POLLIN, 0}, {q.wake[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0 && fds[1].revents != 0) return; // the shell is done: the rest stays unread
+        ssize_t n = -1;
+        if (ready > 0) n = read(q.fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         std::lock_guard<std::mutex> guard(q.lock);
         if (n > 0) {
@@ -95,13 +101,26 @@ void read_until_end(const std::shared_ptr<InputQueue> &queue) {
 
 } // namespace
 
-bool start_input_reader(const std::shared_ptr<InputQueue> &q) {
-    if (q->reading) return true;
-    // The thread shares the queue, so that it may outlive the engine record at the end.
-    std::thread reader(read_until_end, q);
-    reader.detach();
-    q->reading = true;
+bool start_input_reader(InputQueue &q) {
+    if (q.reader.joinable()) return true;
+    if (pipe(q.wake) != 0) return false;
+    try {
+        q.reader = std::thread(read_until_end, std::ref(q));
+    } catch (const std::system_error &) {
+        return false;
+    }
     return true;
+}
+
+void stop_input_reader(InputQueue &q) {
+    if (!q.reader.joinable()) return;
+    const char byte = 0;
+    while (write(q.wake[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    q.reader.join();
+    close(q.wake[0]);
+    close(q.wake[1]);
+    q.wake[0] = q.wake[1] = -1;
 }
 
 bool next_input_line(InputQueue &q, char *buffer) {

@@ -77,7 +77,7 @@ bool answer_during_search(Engine &e, const std::string &text) {
 
 // The shell's side of a running search, until the search has ended (done, under the queue's lock).
 void watch_input(Engine &e, const bool &done) {
-    InputQueue &q = *e.input;
+    InputQueue &q = e.input;
     std::unique_lock<std::mutex> guard(q.lock);
     bool stopping = false;
     for (;;) {
@@ -109,7 +109,7 @@ void watch_input(Engine &e, const bool &done) {
 
 Move run_search(Engine &e, SearchLimits &limits) {
     SearchState &s = *e.search;
-    InputQueue &q = *e.input;
+    InputQueue &q = e.input;
     e.control.stop.store(false, std::memory_order_relaxed);
     e.control.ponder_hit.store(false, std::memory_order_relaxed);
     s.control = &e.control;

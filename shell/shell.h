@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/board.h"
@@ -56,10 +57,11 @@ struct InputQueue {
     std::condition_variable changed; // a line came, the input ended, or a search has ended
     std::deque<std::string> lines;   // complete lines not yet handled
     bool ended = false;              // the input has ended or broken
-    bool reading = false;            // the reader thread runs (the command loop starts it)
+    std::thread reader;              // reads fd until it ends or the shell stops it
+    int wake[2] = {-1, -1};          // a pipe whose write end tells the reader to stop
 };
-// Starts the reader of q->fd once; it shares the queue, which may outlive the engine record.
-bool start_input_reader(const std::shared_ptr<InputQueue> &q);
+bool start_input_reader(InputQueue &q); // false when no thread or pipe could be had
+void stop_input_reader(InputQueue &q);  // the reader ends and is joined; nothing is read after it
 bool next_input_line(InputQueue &q, char *buffer); // waits for a line; false once the input is over
 
 // ---- The session's settings.
@@ -118,7 +120,7 @@ struct Engine {
     SearchThreads threads;              // -threads or "cores": the search's threads and the helpers' states
     ShellReport report;                 // the search's way back to the shell
     SearchControl control;              // the shell's way to a running search: stop, ponder hit
-    std::shared_ptr<InputQueue> input = std::make_shared<InputQueue>(); // standard input's lines
+    InputQueue input;                   // standard input's lines, read by a thread of its own
     Book book;
     UserMode user;                      // the user mode's settings; off in a plain start
     int32_t hash_size = 0;              // -hash value in half megabytes; 0 = the table's default

@@ -114,14 +114,14 @@ TEST_F(ShellReportTest, ThinkingPrintsOnlyWhilePosting) {
 
 // Lines as the reader thread queues them, and the end of the input.
 void queue_lines(Engine &e, std::initializer_list<const char *> lines, bool ended = false) {
-    std::lock_guard<std::mutex> guard(e.input->lock);
-    for (const char *line : lines) e.input->lines.push_back(line);
-    e.input->ended = ended;
+    std::lock_guard<std::mutex> guard(e.input.lock);
+    for (const char *line : lines) e.input.lines.push_back(line);
+    e.input.ended = ended;
 }
 
 std::vector<std::string> queued(Engine &e) {
-    std::lock_guard<std::mutex> guard(e.input->lock);
-    return {e.input->lines.begin(), e.input->lines.end()};
+    std::lock_guard<std::mutex> guard(e.input.lock);
+    return {e.input.lines.begin(), e.input.lines.end()};
 }
 
 // The engine to move as White at the start, on a clock of the given centiseconds.
@@ -155,7 +155,7 @@ TEST_F(ShellReportTest, LinesDuringTheSearch) {
         EXPECT_EQ(queued(e), (std::vector<std::string>{"force", "ping 4"})) << profile;
         EXPECT_EQ(pos.history_count, 1) << "the engine's move alone";
         queue_lines(e, {});
-        e.input->lines.clear();
+        e.input.lines.clear();
 
         // At the prompt, on a clock of a tenth of a second: the line waits, unread.
         engine_on_move(e, profile, 0, 10);
@@ -165,7 +165,7 @@ TEST_F(ShellReportTest, LinesDuringTheSearch) {
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(game.clock.time_left, 10) << "read at the prompt, profile " << profile;
         EXPECT_EQ(queued(e), std::vector<std::string>{"time 1000"});
-        e.input->lines.clear();
+        e.input.lines.clear();
     }
 }
 
@@ -178,9 +178,9 @@ TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
         return std::thread([this, lines] {
             for (const std::string &line : lines) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                std::lock_guard<std::mutex> guard(e.input->lock);
-                e.input->lines.push_back(line);
-                e.input->changed.notify_all();
+                std::lock_guard<std::mutex> guard(e.input.lock);
+                e.input.lines.push_back(line);
+                e.input.changed.notify_all();
             }
         });
     };
@@ -197,7 +197,7 @@ TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
         EXPECT_NE(out.find("pong 2\n"), std::string::npos) << out;
         EXPECT_EQ(game.clock.time_left, 90000);
         EXPECT_EQ(queued(e), std::vector<std::string>{"force"});
-        e.input->lines.clear();
+        e.input.lines.clear();
 
         new_game(e);
         e.session.search_profile = profile;
@@ -210,7 +210,7 @@ TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
         feeder.join();
         EXPECT_NE(analysis.find("stat01: "), std::string::npos) << analysis;
         EXPECT_EQ(queued(e), std::vector<std::string>{"exit"});
-        e.input->lines.clear();
+        e.input.lines.clear();
         e.session.analyzing = false;
     }
     e.threads.count = 1;
@@ -225,7 +225,7 @@ TEST_F(ShellReportTest, EndedInputStopsTheSearch) {
         engine_turn(e);
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.substr(0, 5), "move ") << profile;
-        e.input->ended = false;
+        e.input.ended = false;
     }
 }
 
