@@ -44,15 +44,15 @@ struct StrongTunables {
 };
 
 // One tunable as the tuner and a caller see it.
-struct TunableSpec {
+struct Tunable {
     const char *name;
     int StrongTunables::*field;
     int value, lowest, highest, step;
 };
-inline constexpr TunableSpec tunable_specs[] = {
-#define MOVRA_TUNABLE_SPEC(name, value, lowest, highest, step) {#name, &StrongTunables::name, value, lowest, highest, step},
-    STRONG_TUNABLES(MOVRA_TUNABLE_SPEC)
-#undef MOVRA_TUNABLE_SPEC
+inline constexpr Tunable tunable_table[] = {
+#define MOVRA_TUNABLE_ENTRY(name, value, lowest, highest, step) {#name, &StrongTunables::name, value, lowest, highest, step},
+    STRONG_TUNABLES(MOVRA_TUNABLE_ENTRY)
+#undef MOVRA_TUNABLE_ENTRY
 };
 
 // Sets NAME=VALUE; false, and nothing changes, for an unknown name or a value out of its range.

@@ -206,10 +206,10 @@ TEST_F(StrongTest, TunablesReachTheSearch) {
         EXPECT_FALSE(set_tunable(changed, bad)) << bad;
     EXPECT_EQ(changed.rfp_margin, 160);
     // Every default lies in its range, and every step fits inside it.
-    for (const TunableSpec &spec : tunable_specs) {
-        EXPECT_TRUE(spec.lowest <= spec.value && spec.value <= spec.highest) << spec.name;
-        EXPECT_TRUE(spec.step > 0 && spec.step <= spec.highest - spec.lowest) << spec.name;
-        EXPECT_EQ(defaults.*spec.field, spec.value) << spec.name;
+    for (const Tunable &entry : tunable_table) {
+        EXPECT_TRUE(entry.lowest <= entry.value && entry.value <= entry.highest) << entry.name;
+        EXPECT_TRUE(entry.step > 0 && entry.step <= entry.highest - entry.lowest) << entry.name;
+        EXPECT_EQ(defaults.*entry.field, entry.value) << entry.name;
     }
 }
 
