@@ -39,6 +39,20 @@ void expect_fresh(const NnueNetwork &net, NnueStack &stack, const Position &pos,
     ASSERT_EQ(score, nnue_output_portable(net, fresh, pos.side)) << where;
 }
 
+void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 &rng, int depth, std::string line);
+
+// Move i of the list, a random line of the given depth below it when it is legal, and the
+// position checked again once the move is taken back.
+void walk_move(const NnueNetwork &net, NnueStack &stack, Position &pos, MoveList &list, int i, std::mt19937 &rng,
+               int depth, const std::string &line) {
+    Undo undo;
+    char text[8];
+    move_to_coord(text, list.moves[i]);
+    if (try_move(pos, list, i, undo)) walk(net, stack, pos, rng, depth, line + " " + text);
+    take_back(pos, list, i, undo);
+    expect_fresh(net, stack, pos, line + " (after " + text + ")");
+}
+
 // A random line below the position: each node is evaluated on the way down and again after its
 // child is taken back; now and then a pass instead of a move.
 void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 &rng, int depth, std::string line) {
@@ -55,15 +69,9 @@ void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 
     MoveList list;
     list.count = 0;
     gen_moves(pos, list);
-    for (int tries = 0; tries < 2 && list.count > 0; tries++) {
-        const int i = static_cast<int>(rng() % static_cast<unsigned>(list.count));
-        Undo undo;
-        char text[8];
-        move_to_coord(text, list.moves[i]);
-        if (try_move(pos, list, i, undo)) walk(net, stack, pos, rng, depth - 1, line + " " + text);
-        take_back(pos, list, i, undo);
-        expect_fresh(net, stack, pos, line + " (after " + text + ")");
-    }
+    for (int tries = 0; tries < 2 && list.count > 0; tries++)
+        walk_move(net, stack, pos, list, static_cast<int>(rng() % static_cast<unsigned>(list.count)), rng, depth - 1,
+                  line);
 }
 
 } // namespace
@@ -84,12 +92,7 @@ TEST(NnueAccumulator, IncrementalEqualsRefresh) {
             list.count = 0;
             gen_moves(pos, list);
             for (int i = 0; i < list.count; i++) {
-                Undo undo;
-                char text[8];
-                move_to_coord(text, list.moves[i]);
-                if (try_move(pos, list, i, undo)) walk(*net, stack, pos, rng, 8, std::string(fen) + ": " + text);
-                take_back(pos, list, i, undo);
-                expect_fresh(*net, stack, pos, std::string(fen) + " (after " + text + ")");
+                walk_move(*net, stack, pos, list, i, rng, 8, std::string(fen) + ":");
                 if (HasFatalFailure()) return;
             }
         }
