@@ -98,8 +98,11 @@ TEST_F(DriverTest, ElapsedTimeCountsCentiseconds) {
     const int e = elapsed_time(s);
     EXPECT_GE(e, 250);
     EXPECT_LT(e, 260);
-    s.start = {wall_now().seconds, 999};
-    s.start.seconds -= 1; // 1 s and -0.999 s: 0.001 s, truncated to nothing
+    // 1 s and -0.999 s: a few milliseconds, not a whole second. The reading is taken early in its
+    // second, so the clock cannot pass the next second before elapsed_time reads it.
+    WallTime now = wall_now();
+    while (now.millis >= 900) now = wall_now();
+    s.start = {now.seconds - 1, 999};
     EXPECT_LT(elapsed_time(s), 100);
 }
 
