@@ -124,6 +124,7 @@ struct Engine {
     Book book;
     UserMode user;                      // the user mode's settings; off in a plain start
     int32_t hash_size = 0;              // -hash value in half megabytes; 0 = the table's default
+    bool banner_pause = true;           // the banner's two-second pause; off with -nopause and -user
     long search_clock_start = 0;        // process milliseconds just before the last search
     long search_clock_end = 0;          // and just after it; "nps" divides by the difference
     int exit_code = -1;                 // set when the program is to end, with its exit code
@@ -151,7 +152,7 @@ int parse_command_line(Engine &e, int argc, char **argv);
 // -evalfile: the strong profile's network from a file (network_option.cpp); -1 to go on, or 1
 // with the reason on stderr when the file is missing, short or of another shape.
 int evalfile_option(Engine &e, const char *path);
-void print_banner();
+void print_banner(bool pause);
 void pause_seconds(int seconds);
 void print_memory_report(const TranspositionTable &tt);
 // 0 when the file is a book; else BOOK_FILE_MISSING or BOOK_FILE_DAMAGED.

@@ -160,6 +160,8 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             if (i + 1 >= argc) return fail("You must specify a network file: movra -evalfile <file>\n");
             const int done = evalfile_option(e, argv[++i]);
             if (done >= 0) return done;
+        } else if (option == "-nopause" || option == "/nopause") {
+            e.banner_pause = false;
         } else if (option == "-user" || option == "/user") {
             // Taken before the loop.
         } else if (option == "--help" || option == "-h") {
@@ -179,12 +181,12 @@ int parse_command_line(Engine &e, int argc, char **argv) {
     return -1;
 }
 
-void print_banner() {
+void print_banner(bool pause) {
     std::printf("\nMovraKM version %s\n", ENGINE_VERSION);
     std::printf("by Zorbeck\n\n");
     std::printf("Knightmate variant support by\n");
     std::printf("Quillane [%s]\n", VERSION_DATE);
-    pause_seconds(BANNER_PAUSE_SECONDS);
+    if (pause) pause_seconds(BANNER_PAUSE_SECONDS);
 }
 
 // Waits on the wall clock, napping a millisecond between readings instead of spinning a core.
@@ -210,7 +212,7 @@ int movra_main(int argc, char **argv) {
     Engine &e = *engine;
     const int done = parse_command_line(e, argc, argv);
     if (done >= 0) return done;
-    print_banner();
+    print_banner(e.banner_pause);
     if (!alloc_hash_table(e.table, e.hash_size)) return fail("Couldn't allocate memory for hash tables!\n");
     print_memory_report(e.table);
     new_game(e);

@@ -5,7 +5,7 @@
 
 const char *const USAGE_LINE =
     "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]"
-    " [-tune NAME=VALUE]... [-evalfile FILE]";
+    " [-tune NAME=VALUE]... [-evalfile FILE] [-nopause]";
 
 void print_usage(std::FILE *out) {
     std::fprintf(out, "%s\n", USAGE_LINE);
@@ -15,8 +15,9 @@ void print_usage(std::FILE *out) {
                "MovraKM plays Knightmate at its prompt \"Movra> \" and under the xboard protocol.\n"
                "\n"
                "  -user             the engine at its best, for a person or a GUI: the strong search,\n"
-               "                    the book shipped with the engine, pondering, and a feature line\n"
-               "                    with analysis, set-up positions, threads, memory and options\n"
+               "                    the book shipped with the engine, pondering, no start-up pause,\n"
+               "                    and a feature line with analysis, set-up positions, threads,\n"
+               "                    memory and options\n"
                "  -search PROFILE   classic (the default) or strong\n"
                "  -book FILE        the opening book (default movra.obk in the working directory;\n"
                "                    with -user the shipped book, found beside the engine)\n"
@@ -25,6 +26,7 @@ void print_usage(std::FILE *out) {
                "  -ponder           think on the opponent's time; \"hard\" and \"easy\" switch it\n"
                "  -tune NAME=VALUE  one of the strong search's numbers (search/tunables.h), for tuning\n"
                "  -evalfile FILE    another network for the strong profile than the one built in\n"
+               "  -nopause          start without the banner's two-second pause (-user does too)\n"
                "  -mbook GAMES.PGN [MAX-PLY]\n"
                "                    build movra.obk from the games' first MAX-PLY half-moves (20) and exit\n"
                "  --help, -h        this text\n"

@@ -68,6 +68,7 @@ std::vector<std::string> book_places(const std::string &exe_path) {
 
 void start_user_mode(Engine &e) {
     e.user.on = true;
+    e.banner_pause = false; // a GUI waits for the feature line, and a player for the prompt
     e.session.search_profile = PROFILE_STRONG;
     e.session.ponder_allowed = true;
     e.session.ponder_on = true;

@@ -3,6 +3,7 @@
 // its options and "memory"; the book found beside the engine, wherever it is installed or built.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 const std::string USAGE_LINE =
     "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]"
-    " [-tune NAME=VALUE]... [-evalfile FILE]\n";
+    " [-tune NAME=VALUE]... [-evalfile FILE] [-nopause]\n";
 const std::string SHIPPED_BOOK = MOVRA_SOURCE_DIR "/books/movra.obk";
 
 // The user mode's feature lines, with the options' current values.
@@ -67,7 +68,7 @@ TEST(UserMode, HelpAndVersionExitZero) {
     }
     // The usage names every option the command line takes.
     const std::string usage = test::run_binary({"--help"}, "").out;
-    for (const char *option : {"-user ", "-search ", "-book ", "-hash ", "-threads ", "-ponder ", "-mbook ",
+    for (const char *option : {"-user ", "-search ", "-book ", "-hash ", "-threads ", "-ponder ", "-nopause", "-mbook ",
                                "--help", "-h ", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char *option : {
@@ -145,6 +146,27 @@ TEST(UserMode, PlainStartKnowsNoOptions) {
     EXPECT_EQ(xboard.out, test::session_start() + "\nfeature colors=1 myname=\"MovraKM 1.4.4 RV by Zorbeck\" time=1 "
                                          "variants=\"normal,knightmate\" name=1 reuse=0 ping=1 draw=1 analyze=0 "
                                          "setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+}
+
+// The banner's pause: two seconds in a plain start, none with -nopause or -user; the output is
+// the same either way.
+TEST(UserMode, NopauseSkipsOnlyTheBannersPause) {
+    struct Case {
+        std::vector<std::string> args;
+        bool pauses;
+    };
+    const Case cases[] = {{{}, true}, {{"-nopause"}, false}, {{"-user"}, false}};
+    std::string plain;
+    for (const Case &c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const test::RunResult r = test::run_binary(c.args, "quit\n");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exit_code, 0) << joined(c.args) << r.err;
+        if (c.pauses) EXPECT_GE(seconds, 1.9) << joined(c.args); // the pause counts whole centiseconds
+        else EXPECT_LT(seconds, 1.5) << joined(c.args);
+        if (plain.empty()) plain = r.out;
+        else EXPECT_EQ(r.out.substr(0, 60), plain.substr(0, 60)) << joined(c.args);
+    }
 }
 
 // The user mode finds the shipped book from any working directory: beside the engine, in the
