@@ -71,9 +71,6 @@ TEST(UserMode, HelpAndVersionExitZero) {
     for (const char *option : {"-user ", "-search ", "-book ", "-hash ", "-threads ", "-ponder ", "-nopause", "-mbook ",
                                "--help", "-h ", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
-    for (const char *option : {
-                               "--version"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 // With -user, wherever it stands, an unknown argument is an error with status 2 and the
