@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/datagen_record.h"
-#include "search/search.h"
+#include "search/internal.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int legal_moves(Position &pos, MoveList &list, Move *legal) {
 }
 
 // Plays one game; returns false when the stop came first (nothing is kept then).
-bool play_game(SearchState &s, std::mt19937_64 &rng, const Options &o, Shared &sh, std::vector<datagen::Record> &out) {
+bool play_game(StrongWorker &s, std::mt19937_64 &rng, const Options &o, Shared &sh, std::vector<datagen::Record> &out) {
     out.clear();
     Position &pos = s.pos;
     init_game(pos);
@@ -102,12 +102,13 @@ bool play_game(SearchState &s, std::mt19937_64 &rng, const Options &o, Shared &s
         limits.profile = PROFILE_STRONG;
         limits.depth = o.depth;
         limits.timed = false;
-        s.verdict = 0;
-        const Move best = think(s, limits);
+        s.start = wall_now();
+        const Move best = think_strong(s, limits);
         const int score = s.root_score;
         if (best.from == 0) {
-            if (s.verdict == RESULT_WHITE_MATES) result_white = 1;
-            else if (s.verdict == RESULT_BLACK_MATES) result_white = -1;
+            const GameStatus status = game_status(pos);
+            if (status == GameStatus::WhiteMates) result_white = 1;
+            else if (status == GameStatus::BlackMates) result_white = -1;
             break;
         }
         if (ply == plies && std::abs(score) > OPENING_LIMIT) return true;
@@ -139,7 +140,7 @@ bool play_game(SearchState &s, std::mt19937_64 &rng, const Options &o, Shared &s
 }
 
 void worker(int index, const Options &o, Shared &sh, long first_record, const NnueNetwork *net) {
-    auto s = std::make_unique<SearchState>();
+    auto s = std::make_unique<StrongWorker>();
     s->network = net;
     TranspositionTable tt;
     if (!alloc_hash_table(tt, 32)) { // 16 MB

@@ -40,41 +40,55 @@ std::string coord(Move m) {
     return text;
 }
 
-std::string line_text(const SearchState &s) {
+std::string line_text(const std::vector<Move> &line) {
     std::string out;
-    for (int i = 1; i < s.pv_length[1]; i++) {
+    for (const Move &m : line) {
         if (!out.empty()) out += ' ';
-        out += coord(s.pv[1][i]);
+        out += coord(m);
     }
     return out;
+}
+
+// The game's status the iteration's move gives: the root's own when the game is over there,
+// else the position after the move (a mate at once).
+int status_code(const Position &root, Move best) {
+    Position pos = root;
+    const GameStatus here = game_status(pos);
+    if (here != GameStatus::Ongoing || best.from == 0) return static_cast<int>(here);
+    play_game_move(pos, best);
+    const GameStatus after = game_status(pos);
+    return after == GameStatus::Stalemate ? 0 : static_cast<int>(after);
 }
 
 // Records every accepted iteration of one position.
 struct TraceReport : SearchReport {
     std::vector<IterationRecord> *trace = nullptr;
+    const Position *root = nullptr;
     int position = 0;
-    void thinking(const SearchState &, int) override {}
-    void iteration_done(const SearchState &s, Move best) override {
+    void thinking(const ThinkingLine &) override {}
+    void iteration_done(const IterationReport &r) override {
         if (trace)
-            trace->push_back({position, s.iteration_depth, coord(best), s.root_score, s.nodes, s.qnodes, s.verdict,
-                              line_text(s)});
+            trace->push_back({position, r.thinking.depth, coord(r.best), r.thinking.score, r.thinking.nodes, r.qnodes,
+                              status_code(*root, r.best), line_text(r.thinking.line)});
     }
 };
 
 // Searches one position from a clean state (an empty table) by the engine's own deepening.
-long search_position(SearchState &s, int index, std::vector<IterationRecord> *trace) {
+long search_position(ClassicWorker &s, int index, std::vector<IterationRecord> *trace) {
     const BenchPosition &p = bench_positions[index];
     test::setup(s.pos, p.fen);
+    const Position root = s.pos;
     wipe_hash_table(*s.tt);
     s.last_root_score = 0;
-    s.verdict = 0;
     TraceReport report;
     report.trace = trace;
+    report.root = &root;
     report.position = index;
     s.report = &report;
+    s.start = wall_now();
     SearchLimits limits;
     limits.depth = p.depth;
-    think(s, limits);
+    think_classic(s, limits);
     s.report = nullptr;
     return s.nodes;
 }
@@ -87,10 +101,10 @@ long run_fixed_depth(std::vector<IterationRecord> *trace) {
     // The table of the engine's default size: the signature depends on it.
     TranspositionTable tt;
     if (!alloc_hash_table(tt, 0)) return -1;
-    auto state = std::make_unique<SearchState>();
-    state->tt = &tt;
+    auto worker = std::make_unique<ClassicWorker>();
+    worker->tt = &tt;
     long total = 0;
-    for (int i = 0; i < static_cast<int>(bench_positions.size()); i++) total += search_position(*state, i, trace);
+    for (int i = 0; i < static_cast<int>(bench_positions.size()); i++) total += search_position(*worker, i, trace);
     free_hash_table(tt);
     return total;
 }
@@ -98,8 +112,8 @@ long run_fixed_depth(std::vector<IterationRecord> *trace) {
 long run_strong_fixed_depth(const NnueNetwork *network) {
     TranspositionTable tt;
     if (!alloc_hash_table(tt, 0)) return -1;
-    auto state = std::make_unique<SearchState>();
-    SearchState &s = *state;
+    auto worker = std::make_unique<StrongWorker>();
+    StrongWorker &s = *worker;
     s.tt = &tt;
     s.report = nullptr;
     s.network = network;
@@ -109,10 +123,11 @@ long run_strong_fixed_depth(const NnueNetwork *network) {
         wipe_hash_table(tt);
         clear_strong_tables(s);
         s.last_root_score = 0;
+        s.start = wall_now();
         SearchLimits limits;
         limits.profile = PROFILE_STRONG;
         limits.depth = p.depth + STRONG_EXTRA_DEPTH;
-        think(s, limits);
+        think_strong(s, limits);
         total += s.nodes;
     }
     free_hash_table(tt);

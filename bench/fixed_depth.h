@@ -23,7 +23,7 @@ struct IterationRecord {
     int score;      // root score
     long nodes;     // nodes of this position's search so far
     long qnodes;    // of those, the quiescence search's
-    int verdict;    // game result code the root search gave (0: none)
+    int verdict;    // the game's status code the iteration's move gives: the root's, or a mate at once (0: none)
     std::string pv; // principal variation, coordinates separated by blanks
 };
 

@@ -14,7 +14,7 @@
 
 #include "bench/fixed_depth.h"
 #include "../tests/test_util.h"
-#include "search/internal.h"
+#include "search/search.h"
 
 namespace {
 
@@ -28,23 +28,20 @@ struct Run {
 };
 
 Run search_once(TranspositionTable &tt, const char *fen, int depth, int threads, int profile) {
-    auto state = std::make_unique<SearchState>();
-    SearchState &s = *state;
-    s.tt = &tt;
-    s.report = nullptr;
-    test::setup(s.pos, fen);
+    SearchService service; // fresh workers for every run; the strong profile's hand-written evaluation
+    service.tt = &tt;
+    set_search_threads(service, threads);
+    SearchRequest request;
+    test::setup(request.pos, fen);
     wipe_hash_table(tt);
-    SearchThreads pool;
-    pool.count = threads;
-    SearchLimits limits;
-    limits.depth = depth;
-    limits.profile = profile;
+    request.limits.depth = depth;
+    request.limits.profile = profile;
     const auto start = std::chrono::steady_clock::now();
-    const Move m = think_parallel(s, limits, pool);
+    const SearchResult r = run_search_now(service, request);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     char text[8] = "none";
-    if (m.from != 0) move_to_coord(text, m);
-    return {took.count(), s.nodes, text};
+    if (r.best.from != 0) move_to_coord(text, r.best);
+    return {took.count(), r.nodes, text};
 }
 
 } // namespace

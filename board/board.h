@@ -170,6 +170,21 @@ bool same_game_position(const Position &pos, int i);
 // The current position occurred twice before under the rules, within the reversible plies.
 bool third_occurrence(const Position &pos);
 
+// ---- The game's status (status.cpp), asked by the game's owner before and after every move.
+constexpr int FIFTY_LIMIT = 100; // plies without capture or pawn move beyond which the game is drawn
+// The codes are the result codes the interface's result lines are written from.
+enum class GameStatus : int {
+    Ongoing = 0,
+    Stalemate = 1,  // the side to move has no legal move and is not in check
+    BlackMates = 2, // White, to move, is mated
+    WhiteMates = 3, // Black, to move, is mated
+    FiftyMoves = 4, // more than FIFTY_LIMIT plies without a capture or a pawn move
+    Repetition = 5  // the third occurrence of the position under the rules
+};
+bool has_legal_move(Position &pos); // the position is left as found
+// In this order: a third occurrence, no legal move (mate or stalemate), the fifty-move rule.
+GameStatus game_status(Position &pos);
+
 // ---- Perft (perft.cpp): every legal move made at every depth, "raw nodes".
 uint64_t perft(Position &pos, int depth);
 

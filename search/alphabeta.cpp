@@ -33,7 +33,7 @@ int repetition_draw(const Position &pos) {
     return 0;
 }
 
-int search(SearchState &s, int alpha, int beta, int depth, int null_ok) {
+int search(ClassicWorker &s, int alpha, int beta, int depth, int null_ok) {
     Position &pos = s.pos;
     TranspositionTable &tt = *s.tt;
     // 1. An empty line until a move raises alpha.

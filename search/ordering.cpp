@@ -17,7 +17,7 @@ constexpr int KILLER1_BONUS = 1000;
 constexpr int KILLER2_BONUS = 500;
 constexpr int KILLER3_BONUS = 250;
 
-inline int quiet_bonus(const SearchState &st, int ply, const Move &m) {
+inline int quiet_bonus(const ClassicWorker &st, int ply, const Move &m) {
     int s = st.history_scores[m.from][m.target] >> st.iteration_depth;
     if (same_move(m, st.killer1[ply])) s += KILLER1_BONUS;
     else if (same_move(m, st.killer2[ply])) s += KILLER2_BONUS;
@@ -27,7 +27,7 @@ inline int quiet_bonus(const SearchState &st, int ply, const Move &m) {
 
 } // namespace
 
-void order_moves(SearchState &st, const MoveList &list, int *scores, Move hash_move) {
+void order_moves(ClassicWorker &st, const MoveList &list, int *scores, Move hash_move) {
     const int *board = st.pos.board.data();
     const int ply = st.pos.ply;
     if (!st.follow_pv) {
@@ -94,7 +94,7 @@ int next_move(MovePicker &picker) {
     return picker.next < picker.sorted ? picker.order[picker.next++] : -1;
 }
 
-void record_killer(SearchState &s, int at_ply, Move move, int score) {
+void record_killer(ClassicWorker &s, int at_ply, Move move, int score) {
     if (score > s.killer_score1[at_ply]) {
         s.killer_score2[at_ply] = s.killer_score1[at_ply];
         s.killer_score1[at_ply] = score;

@@ -3,7 +3,7 @@
 #include "eval/eval.h"
 #include "search/internal.h"
 
-int qsearch(SearchState &s, int alpha, int beta, int qdepth) {
+int qsearch(ClassicWorker &s, int alpha, int beta, int qdepth) {
     Position &pos = s.pos;
     // 1. An empty line until a capture raises alpha.
     s.pv_length[pos.ply] = pos.ply;

@@ -1,5 +1,6 @@
 // The root search: one iteration over every root move with the full window above the best so far,
-// the game-end verdicts, and the bookkeeping of every new best move.
+// what the root itself says (nothing to search: no legal move, a standing draw; a mate at once),
+// and the bookkeeping of every new best move. The game's result is its owner's to decide.
 #include "search/internal.h"
 
 namespace {
@@ -8,17 +9,17 @@ constexpr int MATE_IN_ONE = MATE - 2; // the opponent is mated right after the r
 
 } // namespace
 
-Move search_root(SearchState &s, int depth) {
+Move search_root(ClassicWorker &s, int depth) {
     Position &pos = s.pos;
     TranspositionTable &tt = *s.tt;
     // 1. A root that is a draw is not searched, so it must not inherit an earlier verdict
     // that a search was cut short.
     pos.ply = 1;
-    s.root_unfinished = 0;
+    s.root_unfinished = false;
 
     // 2. A third occurrence of the root position in the game: nothing to search. Only the game's
     // positions lie behind the root, and they count as the rules count them, castling rights
-    // included, because the verdict is a claim.
+    // included, as the game's owner counts them.
     if (third_occurrence(pos)) {
         s.verdict = RESULT_REPETITION;
         s.root_score = 0;
@@ -27,9 +28,9 @@ Move search_root(SearchState &s, int depth) {
     }
 
     // 3. Per-iteration state.
-    s.follow_pv = 1;
-    s.stop = 0;
-    s.score_dropped = 0;
+    s.follow_pv = true;
+    s.stop = false;
+    s.score_dropped = false;
     s.pv_length[1] = 1;
     s.root_move_number = 0;
 
@@ -68,7 +69,7 @@ Move search_root(SearchState &s, int depth) {
         if (legal > s.root_moves) s.root_moves = legal;
         if (!s.helper) publish_progress(s);
         const int score = -search(s, -MATE, -alpha, child_depth, 1);
-        if (s.stop && legal == 1) s.root_unfinished = 1;
+        if (s.stop && legal == 1) s.root_unfinished = true;
         take_back(pos, list, i, undo);
         if (s.stop) return best; // the move cut short does not count
         if (score > alpha) {
@@ -78,10 +79,10 @@ Move search_root(SearchState &s, int depth) {
             s.root_score = score;
             best = m;
             s.history_scores[m.from][m.target] += depth;
-            if (score + SCORE_DROP < s.last_root_score) s.score_dropped = 1;
+            if (score + SCORE_DROP < s.last_root_score) s.score_dropped = true;
             store_hash(tt, pos, EXACT, depth, score, m);
             update_pv(s, m);
-            if (s.report && s.iteration_depth >= 3) s.report->thinking(s, score);
+            if (s.report && s.iteration_depth >= 3) s.report->thinking(thinking_line(s, score));
         }
     }
 

@@ -1,20 +1,20 @@
-// What the search offers its callers: score and verdict constants, the clock, the transposition
-// table a caller owns, the time control, the limits of a search and the control and report
-// through which a caller follows and steers it from another thread, the search state a caller
-// owns, and the parallel search that runs a profile on every thread. The parts the search's own
-// files share are in search/internal.h.
+// What the search offers its callers, who know nothing of its insides: the score constants, the
+// clock, the transposition table a caller owns, the clock as the interface gave it, a request in
+// (position, limits, profile) and a result out (move, score, the reply to ponder on), the value
+// records it reports while it runs, and the search service: threads kept between searches, a
+// search started without waiting, stopped, told of a ponder hit, waited for. The parts the
+// search's own files share (the workers of each profile, their time owners) are in
+// search/internal.h.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "board/board.h"
-#include "search/tunables.h"
 #include "eval/nnue.h"
+#include "search/tunables.h"
 
 // ---- Scores, from the side to move's view.
 constexpr int MATE = 1000000;        // window bound and base of mate scores
@@ -22,17 +22,6 @@ constexpr int MATE_BOUND = 999900;   // magnitudes above this are mate scores
 constexpr int MATE_THREAT = -999700; // a null-move score below this extends the node
 constexpr int MAX_DEPTH = 30;        // deepest iteration
 constexpr int QSEARCH_DEPTH = 30;    // plies of captures below the horizon
-
-constexpr int FIFTY_LIMIT = 100;          // plies without capture or pawn move beyond which it is a draw
-
-// The verdicts the root search gives (0: the game goes on).
-enum : int {
-    RESULT_STALEMATE = 1,
-    RESULT_BLACK_MATES = 2,
-    RESULT_WHITE_MATES = 3,
-    RESULT_FIFTY_MOVES = 4,
-    RESULT_REPETITION = 5
-};
 
 // ---- Clocks (clock.cpp). Times are centiseconds.
 struct WallTime {
@@ -57,9 +46,9 @@ struct HashEntry {
 static_assert(sizeof(HashEntry) == 24, "a table entry is 24 bytes");
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the table's words are loaded and stored whole");
 struct TranspositionTable {
-    HashEntry *entries = nullptr; // calloc'ed; null until allocated
-    uint64_t mask = 0;            // size - 1: the slot of a key is key.low & mask
-    uint64_t size = 0;            // number of entries, a power of two
+    HashEntry *entries = nullptr;     // calloc'ed; null until allocated
+    uint64_t mask = 0;                // size - 1: the slot of a key is key.low & mask
+    uint64_t size = 0;                // number of entries, a power of two
     std::atomic<bool> written{false}; // something was stored since the allocation or the last clear
 };
 uint64_t hash_table_entries(int32_t size); // entries for a -hash size (half megabytes); 0 = default
@@ -67,7 +56,9 @@ bool alloc_hash_table(TranspositionTable &tt, int32_t size); // false when the m
 void free_hash_table(TranspositionTable &tt);
 void clear_hash_table(TranspositionTable &tt);
 void wipe_hash_table(TranspositionTable &tt); // every entry back to zero, as allocated
-// ---- Time allotment (allot.cpp): a pure function of the clock as the interface reported it.
+
+// ---- The clock as the interface gave it. Each profile's time owner (internal.h) turns it into
+// the time of one move, its margins for the interface's lag included; the caller decides nothing.
 struct TimeControl {
     long time_left = 0;         // engine's clock
     long opp_time = 0;          // opponent's clock
@@ -76,185 +67,132 @@ struct TimeControl {
     long base_time = 60000;     // the same base, exact for minutes:seconds levels
     long increment = 0;         // added per move
 };
-// The most one move may take of a real clock, its one extension included: the clock less a
-// margin for the interface's lag, shared over the moves left in the period under a conventional
-// control (moves_left), at most half of it under an incremental or sudden-death control.
-int clock_limit(const TimeControl &tc, int moves_left);
-
-// ---- What the search tells its caller while it runs: output only, from the search's main thread.
-struct SearchState;
-struct SearchReport {
-    virtual ~SearchReport() = default;
-    // A new best line at the root, or a finished iteration, from the third iteration on.
-    virtual void thinking(const SearchState &s, int score) = 0;
-    // An iteration of every depth was accepted, with its best move; its line is in s.pv[1].
-    virtual void iteration_done(const SearchState &, Move) {}
+// Who keeps the clock.
+enum class ClockKind {
+    Nominal,  // nobody reports it (the prompt): the control's base stands for the clock
+    Reported, // an interface reports the clocks, but has not given them in this game yet
+    Real      // the interface has given the clocks: what they show is all the move may take
+};
+struct TimeRequest {
+    TimeControl clock;                  // as the interface reported it
+    ClockKind kind = ClockKind::Nominal;
+    int time_bank = 0;                  // in: the game's bank; out: what this move left in it
+    int fixed_time = 0;                 // "st": the time of every move, as the user gave it; 0: none
+    bool depth_set = false;             // "sd" was given: the plan does not share the clock; only
+                                        // fixed_time and what a real clock can pay bound the search
+    int moves_made = 0;                 // moves the engine's side has made in the game
 };
 
-// ---- The search profiles: the classic search, and the strong one (strong_*.cpp, see.cpp).
+// ---- The search profiles: the classic search, and the strong one.
 enum : int { PROFILE_CLASSIC = 0, PROFILE_STRONG = 1 };
 
 // ---- The limits of one search.
 struct SearchLimits {
-    int profile = PROFILE_CLASSIC; // which search think() runs
-    int depth = MAX_DEPTH; // deepest iteration
-    bool timed = false;    // on the clock below; otherwise it runs to the depth
-    bool protocol = false; // under the xboard protocol
-    bool allot = true;     // the profile's plan shares the clock; false: only move_time and
-                           // clock_cap bound the search (a depth limit was set)
-    TimeControl clock;     // the clock as the interface reported it
-    int time_bank = 0;     // in: the game's bank; out: what this move left in it
-    int move_time = 0;     // a fixed time for this move, never more; 0: the allotment decides
-    int clock_cap = 0;     // the most the real clock can pay for this move; 0: no limit
-    bool until_settled = false; // stop deepening once a deeper search can show nothing new
-    StrongTunables tunables;    // the strong profile's numbers (defaults unless a tuner sets them)
+    int profile = PROFILE_CLASSIC; // which search runs
+    int depth = MAX_DEPTH;         // deepest iteration
+    bool timed = false;            // on the clock of `time`; otherwise it runs to the depth or a stop
+    TimeRequest time;              // the clock, for a timed search (and for a ponder hit's limits)
+    bool until_settled = false;    // stop deepening once a deeper search can show nothing new
+    int game_result = 0;           // the classic profile's root reads the game's result code (a
+                                   // game already decided lengthens no line from the table)
+    StrongTunables tunables;       // the strong profile's numbers (defaults unless a tuner sets them)
+};
+
+// ---- What a search reports, as value records, from its main thread while it runs.
+struct ThinkingLine {
+    int depth = 0;          // the iteration
+    int score = 0;          // side to move's view
+    int centiseconds = 0;   // since the search (or its ponder hit) began
+    long nodes = 0;         // of every thread so far
+    std::vector<Move> line; // the best line from the root
+    bool stopped = false;   // the search had been told to stop when the line was written
+};
+struct IterationReport {
+    ThinkingLine thinking;  // the iteration's line and figures
+    Move best = no_move;    // the iteration's best move
+    Move ponder = no_move;  // the reply its line expects, no_move when none
+    long qnodes = 0;        // the main thread's quiescence nodes so far
+};
+struct SearchResult {
+    Move best = no_move;   // no_move: nothing to play (no legal move, a standing draw, stopped at once)
+    int score = 0;         // of the last accepted iteration, side to move's view
+    Move ponder = no_move; // the reply the line expects
+    int depth = 0;         // the last iteration begun
+    long nodes = 0;        // of every thread
+    long qnodes = 0;       // of those, the quiescence searches'
+    bool stopped = false;  // the caller stopped it
+    int time_bank = 0;     // what this move left in the game's bank
+};
+struct SearchReport {
+    virtual ~SearchReport() = default;
+    // A new best line at the root, or a finished iteration, from the third iteration on.
+    virtual void thinking(const ThinkingLine &line) = 0;
+    // An iteration of any depth was accepted.
+    virtual void iteration_done(const IterationReport &) {}
+    // The search has ended and its result can be waited for (from the search's own thread).
+    virtual void finished() {}
 };
 
 // ---- What the caller tells a running search from its own thread. The search's main thread
 // reads it at its clock checks and between iterations.
 struct SearchControl {
-    std::atomic<bool> stop{false};       // end the search now: a line came that it cannot answer
+    std::atomic<bool> stop{false};       // end the search now
     std::atomic<bool> ponder_hit{false}; // the pondered reply was played: go on as the engine's own
                                          // search under hit_limits, counted from hit_time
     SearchLimits hit_limits;             // written before ponder_hit is set, read after it is seen
     WallTime hit_time{};
 };
 
-// ---- The principal-variation table: row p holds the best line from the node at ply p in
-// indexes p..; rows and moves per row as many as the profile's deepest ply needs (the classic
-// search MAX_PLY, the strong one STRONG_MAX_PLY), so s.pv[p][i] reads as a square table.
-constexpr int STRONG_MAX_PLY = 256; // the strong search's plies: it evaluates from here on
-struct FreeMoves {
-    void operator()(Move *p) const { std::free(p); }
-};
-struct PvTable {
-    std::unique_ptr<Move[], FreeMoves> moves; // rows * rows, row by row, from calloc: pages that
-                                              // no search reaches are never touched
-    int rows = 0;
-    Move *operator[](int p) { return moves.get() + static_cast<size_t>(p) * rows; }
-    const Move *operator[](int p) const { return moves.get() + static_cast<size_t>(p) * rows; }
-};
-// Gives the table this many rows; a new size is allocated and cleared, the same size is kept.
-void size_pv_table(PvTable &pv, int rows);
-PvTable sized_pv_table(int rows);
-
-// ---- The strong profile's own tables: ordering statistics kept across searches, and one frame
-// per ply of the line being searched.
-constexpr int STRONG_HISTORY_MAX = 16384; // bound of every history entry
-struct StrongFrame {
-    int static_eval;   // the node's static score, side to move's view (-MATE when in check)
-    int piece;         // piece code of the move made from this ply, EMPTY for a pass or none
-    int target;        // its target square (0..63)
-    Move killers[2];   // quiet moves that cut off at this ply
-    int null_off;      // set for a verification search: the node passes no move
-};
-struct StrongTables {
-    int16_t history[2][64][64];                          // by side, from, target (0..63)
-    int16_t continuation[PIECE_CODES][64][PIECE_CODES][64]; // by the earlier move's piece and target
-    Move counter[PIECE_CODES][64];                       // the reply that refuted a piece's move to a square
-    StrongFrame frames[STRONG_MAX_PLY + 8];              // by ply
-    int root_side;                                       // side to move at the root
-    int root_count;                                      // history_count at the root
-    int contempt;                                        // draw score against the root side, centipawns
-};
-
-// Late-move reductions by depth and move number, for the tunables they were built from.
-struct StrongReductions {
-    int table[64][64];
-    int base = -1, divisor = -1; // not built yet
-};
-
-struct SharedSearch;
-
 // ---- What a running search shows of itself to another thread (the "." of an analysis): its
 // main thread publishes it at every root move and clock check.
 struct SearchProgress {
-    std::atomic<long> start_ms{0};    // when the search (or its ponder hit) began, wall milliseconds
-    std::atomic<int> depth{0};        // iteration in progress
-    std::atomic<int> moves{0};        // legal root moves as far as counted
-    std::atomic<int> move_number{0};  // the root move being searched, 1 for the first
-    std::atomic<uint64_t> move{0};    // that move's seven bytes
-    std::atomic<long> nodes{0};       // the nodes of all threads, as far as reported
+    std::atomic<long> start_ms{0};   // when the search (or its ponder hit) began, wall milliseconds
+    std::atomic<int> depth{0};       // iteration in progress
+    std::atomic<int> moves{0};       // legal root moves as far as counted
+    std::atomic<int> move_number{0}; // the root move being searched, 1 for the first
+    std::atomic<uint64_t> move{0};   // that move's seven bytes
+    std::atomic<long> nodes{0};      // the nodes of all threads, as far as reported
 };
-// ---- Everything one search reads and writes, owned by its caller. Two of them can search at
-// once on one shared table.
-struct SearchState {
-    Position pos;                 // the position searched; the root is restored between iterations
-    TranspositionTable *tt;       // the shared table
-    SearchReport *report;         // thinking output; may be null
-    SearchControl *control = nullptr; // stop and ponder hit from the caller; may be null
-    SearchLimits *limits = nullptr; // the limits of the search in progress (a ponder hit replaces them)
-    int soft_time = 0;            // strong profile: the time a move should take; the driver weighs it
-    long nodes = 0;               // legal moves made by the search, quiescence included
-    long qnodes = 0;              // of those, the quiescence search's
-    int iteration_depth = 0;      // iteration in progress, 1..MAX_DEPTH
-    WallTime start{};             // when the search began
-    int time_for_move = 0;        // allotment; the time check may double it once
-    int may_extend_time = 0;      // the one extension of this move is still available
-    int time_cap = INT32_MAX;     // the allotment and its extension never pass this
-    long clock_left = 0;          // the engine's clock, for the extension's limit
-    int stop = 0;                 // set by the time check; every level unwinds
-    int root_score = 0;           // best root score of the iteration in progress
-    int root_unfinished = 0;      // iteration stopped inside its first legal root move
-    int score_dropped = 0;        // a new best root move scored SCORE_DROP below last_root_score
-    int last_root_score = 0;      // root score of the last accepted iteration, kept across moves
-    int verdict = 0;              // the root's game-end verdict (RESULT_*), 0 while the game goes on
-    int root_moves = 0;           // legal moves at the root, as far as the iteration has counted
-    int root_move_number = 0;     // the root move being searched, 1 for the first
-    Move root_move = no_move;     // that move
-    PvTable pv = sized_pv_table(MAX_PLY); // the lines; a strong search shrinks it to its plies
-    int pv_length[MAX_PLY];       // pv_length[p] == p: empty line
-    int history_scores[BOARD_SIZE][BOARD_SIZE]; // by from, target: depths at which the move raised alpha
-    Move killer1[MAX_PLY];        // per ply: the cutoff move with the best score
-    Move killer2[MAX_PLY];        // the one before it, or the second best
-    Move killer3[MAX_PLY];        // the one pushed out of killer2
-    int killer_score1[MAX_PLY];   // score with which killer1 got its place
-    int killer_score2[MAX_PLY];   // score with which killer2 got its place
-    int follow_pv = 0;            // this node still lies on the previous iteration's line
-    // A parallel search (smp.cpp): what the threads share besides the table, and who this is.
-    SharedSearch *shared = nullptr; // set for the search's duration, null when alone
-    int helper = 0;               // 0: the main thread; n > 0: helper n, which stops only on shared->stop
-    long nodes_reported = 0;      // a helper's nodes already added to shared->helper_nodes
-    StrongTables strong;          // the strong profile's tables; the classic search leaves them alone
-    StrongTunables tune;          // the strong profile's numbers for this search, from the limits
-    StrongReductions reductions;  // its late-move reductions, built for those numbers
-    SearchProgress progress;      // the figures above, for other threads
-    // The strong profile's network (eval/nnue.h) and this thread's accumulators by ply.
-    const NnueNetwork *network = nullptr; // null: the strong profile's hand-written evaluation
-    NnueStack nnue;
-};
-// A search's progress as another thread reads it; start is zero before any search.
 struct ProgressView {
     int elapsed; // centiseconds
     long nodes;  // all threads', as far as reported
     int depth, moves, move_number;
     Move move;
 };
-ProgressView read_progress(const SearchState &s);
-void publish_progress(SearchState &s); // by the search's main thread, or by the caller before it starts
 
-// ---- Parallel search (smp.cpp): lazy SMP. Every thread runs the profile's own deepening of the
-// same root with its own state, all on the one table; the odd helpers start one depth deeper to
-// spread the work. The main thread alone reads the clock and the control and gives the move,
-// score and verdict; when it is done, the helpers stop.
+// ---- The search service: one per engine. It keeps its threads and each thread's worker
+// between searches (a worker holds only its own profile's tables), runs one search at a time
+// on a thread of its own, and lets the caller's thread stop it, post a ponder hit, read its
+// progress and wait for its result. Lazy SMP: every thread deepens the same root on the one
+// table; the main thread alone reads the clock and gives the result.
 constexpr int MAX_THREADS = 64;
-struct SharedSearch {
-    std::atomic<bool> stop{false};     // the main thread has finished: every helper unwinds
-    std::atomic<long> helper_nodes{0}; // nodes the helpers have counted so far
+struct SearchPool; // the threads and workers (pool.cpp)
+struct SearchService {
+    TranspositionTable *tt = nullptr;     // the shared table, owned by the caller
+    const NnueNetwork *network = nullptr; // the strong profile's network; null: its hand-written evaluation
+    SearchReport *report = nullptr;       // the caller's report; may be null
+    SearchControl control;                // stop and ponder hit
+    SearchProgress progress;              // the running (or last) search's figures
+    std::unique_ptr<SearchPool> pool;
+    SearchService();
+    ~SearchService();
 };
-struct SearchThreads {
-    int count = 1; // threads of a search, the main one included: 1..MAX_THREADS
-    std::vector<std::unique_ptr<SearchState>> helpers; // the helpers' states, kept between searches
+struct SearchRequest {
+    Position pos;       // the position searched, with the game's history
+    SearchLimits limits;
 };
-// think() on s with count - 1 helpers beside it; with one thread exactly think(). Afterwards
-// s.nodes and s.qnodes hold the totals of all threads.
-Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads);
-// The nodes of the search so far: s's own and, while s leads a parallel search, the helpers'.
-long searched_nodes(const SearchState &s);
-
-// ---- Around a search.
-// The profile's deepening on one thread (think_parallel with one thread is exactly this).
-Move think(SearchState &s, SearchLimits &limits);
-void clear_search_tables(SearchState &s);  // pv, history and killers, before every search
-void clear_strong_tables(SearchState &s);  // history, counter moves, continuation history
-int elapsed_time(const SearchState &s);    // centiseconds since the search began
+// Threads of a search from now on, the main one included; the request clamped to 1..MAX_THREADS
+// is the count given back. Threads and workers beyond it are ended and freed.
+int set_search_threads(SearchService &service, int count);
+int search_threads(const SearchService &service);
+// Starts the search and returns at once (true); false when no thread could be had: then it has
+// already run here, stopped by its clock alone. Either way wait_search gives the result.
+bool start_search(SearchService &service, const SearchRequest &request);
+void stop_search(SearchService &service);
+// The pondered reply was played: the running search goes on as the engine's own under limits,
+// its clock counted from when.
+void post_ponder_hit(SearchService &service, const SearchLimits &limits, WallTime when);
+SearchResult wait_search(SearchService &service); // blocks until the search has ended
+ProgressView search_progress(const SearchService &service);
+// A search run to its end on the caller's thread, with the service's threads (bench, tools).
+SearchResult run_search_now(SearchService &service, const SearchRequest &request);

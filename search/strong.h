@@ -41,7 +41,7 @@ constexpr int COUNTER_SCORE = (1 << 27) - 1;
 constexpr int BAD_CAPTURE = -(1 << 28);
 // The node's moves: the table's move, captures that win or hold material, the killers, the
 // counter move, the quiet moves by their history, captures that lose material.
-void score_moves(const SearchState &s, const MoveList &list, int *scores, Move tt_move);
+void score_moves(const StrongWorker &s, const MoveList &list, int *scores, Move tt_move);
 // Captures and promotions by victim and attacker, for the quiescence search.
 void score_captures(const Position &pos, const MoveList &list, int *scores);
 // Moves the best-scored of the moves from n on to place n, with its score.
@@ -55,8 +55,8 @@ inline void bring_best_forward(MoveList &list, int *scores, int n) {
 
 // ---- The statistics tables (strong_history.cpp).
 // A quiet move's history: its own and the continuation of the two moves before it.
-inline int quiet_score(const SearchState &s, int piece, const Move &m) {
-    const StrongTables &t = s.strong;
+inline int quiet_score(const StrongWorker &s, int piece, const Move &m) {
+    const StrongTables &t = s.tables;
     const int ply = s.pos.ply;
     const int to = sq64(m.target);
     int v = t.history[s.pos.side][sq64(m.from)][to];
@@ -70,35 +70,37 @@ inline int quiet_score(const SearchState &s, int piece, const Move &m) {
 }
 // A quiet move cut off at the node after the quiet moves tried before it: they lose, it gains,
 // and it becomes the node's killer and the counter of the move before.
-void record_quiet_cutoff(SearchState &s, int depth, const Move &best, const Move *quiets, const int *pieces,
+void record_quiet_cutoff(StrongWorker &s, int depth, const Move &best, const Move *quiets, const int *pieces,
                          int tried);
 // At the start of a search: the history fades, the frames are cleared.
-void fade_history(SearchState &s);
+void fade_history(StrongWorker &s);
 
-// ---- Draws and the score (strong_draws.cpp).
-int evaluate(SearchState &s); // the network where s.network is set
-int draw_score(const SearchState &s);
+// ---- The score (strong_eval.cpp): the network where s.network is set.
+int evaluate(StrongWorker &s);
+
+// ---- Draws (strong_draws.cpp).
+int draw_score(const StrongWorker &s);
 // 1: the position repeats one on the search line or a game position seen twice; 0 otherwise.
-int repetition(const SearchState &s);
+int repetition(const StrongWorker &s);
 // The reversible plies behind the node reach into the game before the root: a table score
 // computed on another path may miss a repetition, so the node takes none.
-bool history_in_reach(const SearchState &s);
+bool history_in_reach(const StrongWorker &s);
 // Always replaces another position's entry; keeps a deeper one of the same position unless the
 // new one is exact.
 void store(TranspositionTable &tt, const Position &pos, int bound, int depth, int score, Move move);
 
 // ---- The searches.
-int search(SearchState &s, int alpha, int beta, int depth, bool cut_node); // strong_search.cpp
-int qsearch(SearchState &s, int alpha, int beta);                          // strong_qsearch.cpp
+int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node); // strong_search.cpp
+int qsearch(StrongWorker &s, int alpha, int beta);                          // strong_qsearch.cpp
 // The legal root moves, the table's move first, then captures by value (strong_root.cpp).
-void collect_root_moves(SearchState &s, RootMoves &rm);
+void collect_root_moves(StrongWorker &s, RootMoves &rm);
 // One iteration over the root moves within the window; they come back sorted, best first.
-int root(SearchState &s, RootMoves &rm, int alpha, int beta, int depth);
+int root(StrongWorker &s, RootMoves &rm, int alpha, int beta, int depth);
 
 // ---- The clock (strong_time.cpp).
-void check_clock(SearchState &s);
+void check_clock(StrongWorker &s);
 // After an iteration: whether the next one would not end within the soft limit, stretched by
 // the instability of the best move and a fall of the score.
-bool iteration_ends_search(const SearchState &s, double instability, int root_moves, int depth);
+bool iteration_ends_search(const StrongWorker &s, double instability, int root_moves, int depth);
 
 } // namespace strong

@@ -1,28 +1,19 @@
-// The strong search's score of a position and its draws: the evaluation fading towards the
-// fifty-move draw, contempt, repetitions as the search line and the game's rules count them, and
-// the table store that keeps deep entries.
-#include "eval/eval.h"
+// The strong search's draws: contempt, repetitions as the search line and the game's rules count
+// them, and the table store that keeps deep entries.
 #include "search/strong.h"
 
 namespace strong {
 
-int evaluate(SearchState &s) {
-    const Position &pos = s.pos;
-    const int v = s.network ? nnue_evaluate(*s.network, s.nnue, pos) : evaluate_strong(pos);
-    // Towards the fifty-move draw the score fades: progress is worth more than shuffling.
-    return v * (200 - std::min(pos.fifty, 100)) / 200;
+int draw_score(const StrongWorker &s) {
+    return s.pos.side == s.tables.root_side ? -s.tables.contempt : s.tables.contempt;
 }
 
-int draw_score(const SearchState &s) {
-    return s.pos.side == s.strong.root_side ? -s.strong.contempt : s.strong.contempt;
-}
-
-int repetition(const SearchState &s) {
+int repetition(const StrongWorker &s) {
     const Position &pos = s.pos;
     const int fifty = pos.fifty;
     if (fifty < 4) return 0;
     const int count = pos.history_count;
-    const int root = s.strong.root_count;
+    const int root = s.tables.root_count;
     const HashKey key = pos.key;
     const HashKey *history = pos.key_history.data();
     int seen = 0;
@@ -37,9 +28,9 @@ int repetition(const SearchState &s) {
     return 0;
 }
 
-bool history_in_reach(const SearchState &s) {
+bool history_in_reach(const StrongWorker &s) {
     const Position &pos = s.pos;
-    return pos.fifty >= 4 && pos.history_count - pos.fifty < s.strong.root_count - 1;
+    return pos.fifty >= 4 && pos.history_count - pos.fifty < s.tables.root_count - 1;
 }
 
 void store(TranspositionTable &tt, const Position &pos, int bound, int depth, int score, Move move) {

@@ -1,5 +1,6 @@
-// The strong profile's driver: the root's verdicts, then iterative deepening with aspiration
-// windows; the time manager (strong_time.cpp) decides after each iteration whether to go on.
+// The strong profile's driver: nothing to search at a root that has no move to play, else
+// iterative deepening with aspiration windows; the time owner (strong_time.cpp) decides after each
+// iteration whether to go on.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -10,22 +11,19 @@
 
 namespace rules = strong::rules;
 
-Move think_strong(SearchState &s, SearchLimits &limits) {
+Move think_strong(StrongWorker &s, SearchLimits &limits) {
     Position &pos = s.pos;
     const int ply_found = pos.ply;
-    s.start = wall_now();
     s.limits = &limits;
     s.nodes = 0;
     s.qnodes = 0;
-    s.verdict = 0;
-    s.stop = 0;
-    s.root_unfinished = 0;
-    s.score_dropped = 0;
+    s.stop = false;
+    s.root_unfinished = false;
+    s.score_dropped = false;
     s.iteration_depth = 1;
     pos.ply = 1;
 
     // 1. The clock.
-    const SearchProfile &profile = search_profile(PROFILE_STRONG);
     s.tune = limits.tunables;
     rules::build_reductions(s);
     start_strong_clock(s, limits);
@@ -33,36 +31,19 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     // 2. Per-search state: the line, the killers, the frames; history is kept, but fades.
     size_pv_table(s.pv, STRONG_MAX_PLY);
     std::fill_n(s.pv[0], static_cast<size_t>(STRONG_MAX_PLY) * 4, no_move);
-    StrongTables &t = s.strong;
+    StrongTables &t = s.tables;
     strong::fade_history(s);
     t.root_side = pos.side;
     t.root_count = pos.history_count;
     t.contempt = s.last_root_score >= rules::CONTEMPT_LEAD ? s.tune.contempt : 0;
     s.pv_length[1] = 1;
 
-    // 3. Verdicts at the root: a third occurrence in the game (as the rules count it: the verdict
-    // is a claim), no legal move, the fifty-move rule.
-    if (third_occurrence(pos)) {
-        s.verdict = RESULT_REPETITION;
-        s.root_score = 0;
-        s.pv_length[1] = 0;
-        pos.ply = ply_found;
-        s.limits = nullptr;
-        return no_move;
-    }
+    // 3. Nothing to search at the root: a third occurrence in the game (as the rules count it),
+    // no legal move, the fifty-move rule. The game's owner reads the game's status from the board.
     strong::RootMoves rm;
-    strong::collect_root_moves(s, rm);
-    if (rm.count == 0) {
-        const bool checked = in_check(pos);
-        s.root_score = checked ? pos.ply - MATE : 0;
-        s.verdict = !checked ? RESULT_STALEMATE : pos.side == WHITE ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
-        pos.ply = ply_found;
-        s.limits = nullptr;
-        return no_move;
-    }
-    if (pos.fifty > FIFTY_LIMIT) {
-        s.verdict = RESULT_FIFTY_MOVES;
-        s.root_score = 0;
+    if (!third_occurrence(pos)) strong::collect_root_moves(s, rm);
+    if (rm.count == 0 || pos.fifty > FIFTY_LIMIT) {
+        s.root_score = rm.count == 0 && in_check(pos) ? pos.ply - MATE : 0;
         s.pv_length[1] = 0;
         pos.ply = ply_found;
         s.limits = nullptr;
@@ -77,7 +58,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     // The odd helpers of a parallel search start one depth deeper, to spread the work.
     int depth = 1 + (s.helper ? s.helper % 2 : 0);
     for (; depth <= max_depth; depth++) {
-        take_ponder_hit(s, profile);
+        take_ponder_hit(s, start_strong_clock);
         if (s.helper && s.shared->stop.load(std::memory_order_relaxed)) break;
         s.iteration_depth = depth;
         if (!s.helper) publish_progress(s);
@@ -119,12 +100,12 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         }
         const Move previous = best;
         best = rm.moves[0].move;
-        if (depth >= rules::ASPIRATION_DEPTH && v + rules::SCORE_DROP < score) s.score_dropped = 1;
+        if (depth >= rules::ASPIRATION_DEPTH && v + rules::SCORE_DROP < score) s.score_dropped = true;
         score = v;
         s.root_score = v;
         s.last_root_score = v;
-        if (s.report && depth >= 3) s.report->thinking(s, v);
-        if (s.report) s.report->iteration_done(s, best);
+        if (s.report && depth >= 3) s.report->thinking(thinking_line(s, v));
+        report_iteration(s, best);
 
         // 5. Time: stop early when the best move is stable, go on when it changes.
         instability = instability / 2 + (strong::same_move(previous, best) ? 0.0 : 1.0);
@@ -132,7 +113,6 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
         if (std::abs(v) > MATE_BOUND && depth > MATE - std::abs(v) + 6) break;
     }
     s.iteration_depth = std::min(depth, max_depth);
-    if (s.root_score == MATE - 2) s.verdict = pos.side == WHITE ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
     pos.ply = ply_found;
     s.limits = nullptr;
     return best;

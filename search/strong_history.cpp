@@ -15,8 +15,8 @@ inline void bump(int16_t &entry, int bonus) {
     entry = static_cast<int16_t>(std::clamp(v, -STRONG_HISTORY_MAX, STRONG_HISTORY_MAX));
 }
 
-void update_quiet_stats(SearchState &s, const Move &m, int piece, int bonus) {
-    StrongTables &t = s.strong;
+void update_quiet_stats(StrongWorker &s, const Move &m, int piece, int bonus) {
+    StrongTables &t = s.tables;
     const int ply = s.pos.ply;
     const int to = sq64(m.target);
     bump(t.history[s.pos.side][sq64(m.from)][to], bonus);
@@ -30,9 +30,9 @@ void update_quiet_stats(SearchState &s, const Move &m, int piece, int bonus) {
 
 } // namespace
 
-void record_quiet_cutoff(SearchState &s, int depth, const Move &best, const Move *quiets, const int *pieces,
+void record_quiet_cutoff(StrongWorker &s, int depth, const Move &best, const Move *quiets, const int *pieces,
                          int tried) {
-    StrongTables &t = s.strong;
+    StrongTables &t = s.tables;
     const int ply = s.pos.ply;
     const int bonus = rules::history_bonus(s.tune, depth);
     for (int i = 0; i < tried; i++) {
@@ -48,8 +48,8 @@ void record_quiet_cutoff(SearchState &s, int depth, const Move &best, const Move
     if (prev.piece != EMPTY) t.counter[prev.piece][prev.target] = best;
 }
 
-void fade_history(SearchState &s) {
-    StrongTables &t = s.strong;
+void fade_history(StrongWorker &s) {
+    StrongTables &t = s.tables;
     for (auto &f : t.frames) f = StrongFrame{0, EMPTY, 0, {no_move, no_move}, 0};
     for (auto &side : t.history)
         for (auto &from : side)
@@ -58,8 +58,8 @@ void fade_history(SearchState &s) {
 
 } // namespace strong
 
-void clear_strong_tables(SearchState &s) {
-    StrongTables &t = s.strong;
+void clear_strong_tables(StrongWorker &s) {
+    StrongTables &t = s.tables;
     std::memset(t.history, 0, sizeof t.history);
     std::memset(t.continuation, 0, sizeof t.continuation);
     std::memset(t.counter, 0, sizeof t.counter);

@@ -3,9 +3,9 @@
 
 namespace strong {
 
-void score_moves(const SearchState &s, const MoveList &list, int *scores, Move tt_move) {
+void score_moves(const StrongWorker &s, const MoveList &list, int *scores, Move tt_move) {
     const Position &pos = s.pos;
-    const StrongTables &t = s.strong;
+    const StrongTables &t = s.tables;
     const int ply = pos.ply;
     const StrongFrame &prev = t.frames[ply - 1];
     const Move counter = prev.piece != EMPTY ? t.counter[prev.piece][prev.target] : no_move;

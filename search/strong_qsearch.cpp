@@ -5,7 +5,7 @@
 
 namespace strong {
 
-int qsearch(SearchState &s, int alpha, int beta) {
+int qsearch(StrongWorker &s, int alpha, int beta) {
     Position &pos = s.pos;
     const int ply = pos.ply;
     s.pv_length[ply] = ply;
@@ -45,7 +45,7 @@ int qsearch(SearchState &s, int alpha, int beta) {
         legal++;
         s.nodes++;
         s.qnodes++;
-        s.strong.frames[ply].piece = EMPTY;
+        s.tables.frames[ply].piece = EMPTY;
         const int score = -qsearch(s, -beta, -alpha);
         take_back(pos, list, n, undo);
         if (s.stop) return 0;

@@ -5,7 +5,7 @@
 
 namespace strong {
 
-void collect_root_moves(SearchState &s, strong::RootMoves &rm) {
+void collect_root_moves(StrongWorker &s, strong::RootMoves &rm) {
     Position &pos = s.pos;
     MoveList list;
     list.count = 0;
@@ -33,12 +33,12 @@ void collect_root_moves(SearchState &s, strong::RootMoves &rm) {
     }
 }
 
-int root(SearchState &s, RootMoves &rm, int alpha, int beta, int depth) {
+int root(StrongWorker &s, RootMoves &rm, int alpha, int beta, int depth) {
     Position &pos = s.pos;
     TranspositionTable &tt = *s.tt;
     const int ply = pos.ply; // 1
     s.pv_length[ply] = ply;
-    StrongTables &t = s.strong;
+    StrongTables &t = s.tables;
     const bool checked = in_check(pos);
     t.frames[ply].static_eval = checked ? -INF : evaluate(s);
     t.frames[ply + 1].killers[0] = t.frames[ply + 1].killers[1] = no_move;
@@ -93,7 +93,7 @@ int root(SearchState &s, RootMoves &rm, int alpha, int beta, int depth) {
                 rm.moves[0] = keep;
                 if (score < beta) {
                     s.root_score = score;
-                    if (s.report && s.iteration_depth >= 3 && depth > 1) s.report->thinking(s, score);
+                    if (s.report && s.iteration_depth >= 3 && depth > 1) s.report->thinking(thinking_line(s, score));
                 }
                 if (score >= beta) break;
             }

@@ -5,7 +5,7 @@
 
 namespace strong::rules {
 
-void build_reductions(SearchState &s) {
+void build_reductions(StrongWorker &s) {
     StrongReductions &r = s.reductions;
     if (r.base == s.tune.lmr_base && r.divisor == s.tune.lmr_divisor) return;
     const double base = s.tune.lmr_base / 100.0, divisor = s.tune.lmr_divisor / 100.0;

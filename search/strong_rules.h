@@ -12,8 +12,8 @@ namespace strong::rules {
 
 // ---- Late-move reductions: a table of base + log(depth) * log(move number) / divisor, built for
 // the tunables of the search (strong_rules.cpp) and kept in the thread's state.
-void build_reductions(SearchState &s);
-inline int base_reduction(const SearchState &s, int depth, int moves) {
+void build_reductions(StrongWorker &s);
+inline int base_reduction(const StrongWorker &s, int depth, int moves) {
     return s.reductions.table[std::min(depth, 63)][std::min(moves, 63)];
 }
 
@@ -51,7 +51,7 @@ struct LateMove {
 inline bool reduces(const LateMove &m) {
     return m.depth >= LMR_DEPTH && m.legal > 1 + m.pv_node && (m.quiet || m.score < 0);
 }
-inline int reduction(const SearchState &s, const LateMove &m, int counter_score) {
+inline int reduction(const StrongWorker &s, const LateMove &m, int counter_score) {
     int r = base_reduction(s, m.depth, m.legal);
     if (m.pv_node) r--;
     if (!m.improving) r++;
@@ -62,7 +62,7 @@ inline int reduction(const SearchState &s, const LateMove &m, int counter_score)
     return std::clamp(r, 0, m.new_depth - 1);
 }
 // At the root: quiet moves from the fourth on, when neither side is in check.
-inline int root_reduction(const SearchState &s, int depth, int n, int new_depth, bool quiet, bool gives_check,
+inline int root_reduction(const StrongWorker &s, int depth, int n, int new_depth, bool quiet, bool gives_check,
                           bool checked) {
     if (depth >= LMR_DEPTH && n >= 3 && quiet && !gives_check && !checked)
         return std::clamp(base_reduction(s, depth, n) - 1, 0, new_depth - 1);

@@ -34,7 +34,7 @@ int piece_count_of(const Position &pos, int side) {
 
 } // namespace
 
-int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
+int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
     Position &pos = s.pos;
     TranspositionTable &tt = *s.tt;
     const int ply = pos.ply;
@@ -49,7 +49,8 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
 
     // 1. Draws, and the bounds that the distance to a mate sets.
     if (repetition(s)) return draw_score(s);
-    if (pos.fifty > FIFTY_LIMIT) return draw_score(s);
+    // A move that mates wins however many plies went before it.
+    if (pos.fifty > FIFTY_LIMIT) return in_check(pos) && !has_legal_move(pos) ? ply - MATE : draw_score(s);
     alpha = std::max(alpha, ply - MATE);
     beta = std::min(beta, MATE - ply - 1);
     if (alpha >= beta) return alpha;
@@ -73,7 +74,7 @@ int search(SearchState &s, int alpha, int beta, int depth, bool cut_node) {
     }
 
     // 3. The static score, and whether it rose since this side's last move.
-    StrongTables &t = s.strong;
+    StrongTables &t = s.tables;
     const bool null_allowed = !t.frames[ply].null_off;
     t.frames[ply].null_off = 0;
     const bool checked = in_check(pos);

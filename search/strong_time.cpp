@@ -1,4 +1,4 @@
-// The strong profile's time manager: the plan (the clock as the interface reported it, less a
+// The strong profile's time owner: the plan (the clock as the interface reported it, less a
 // safe margin, shared evenly over the moves left in the period or an estimate of them), with a
 // soft limit the driver stretches or shrinks by the stability of the best move and a hard one the
 // search never passes; the clock check of the search; and the test after each iteration.
@@ -15,9 +15,9 @@ constexpr long MOVE_OVERHEAD = 2;      // centiseconds a move costs outside the 
 
 } // namespace
 
-StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool protocol, const StrongTunables &t) {
+StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool reported, const StrongTunables &t) {
     // At the prompt no one reports the clock: the period's base stands for it.
-    long clock = protocol ? tc.time_left : (tc.moves_to_tc != 0 ? tc.base_time : tc.time_left);
+    long clock = reported ? tc.time_left : (tc.moves_to_tc != 0 ? tc.base_time : tc.time_left);
     clock = std::clamp(clock, 0L, static_cast<long>(INT_MAX / 8));
     const long inc = std::clamp(tc.increment, 0L, static_cast<long>(INT_MAX / 8));
     const long moves_left =
@@ -36,33 +36,39 @@ StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool prot
 // The strong clock: the plan's soft limit is what the driver weighs after each iteration, the hard
 // one what the search checks. A fixed time per move is the user's, used to its end; under a
 // depth limit only what the real clock can pay bounds the search.
-void start_strong_clock(SearchState &s, SearchLimits &limits) {
+void start_strong_clock(StrongWorker &s, SearchLimits &limits) {
     constexpr int NONE = INT_MAX / 4;
     StrongTimePlan plan{NONE, NONE};
     if (limits.timed) {
-        const int cap = limits.clock_cap > 0 ? limits.clock_cap : NONE;
-        if (limits.move_time > 0) plan = {NONE, std::min(limits.move_time, cap)};
-        else if (limits.allot) plan = strong_time_plan(limits.clock, s.pos.history_count / 2, limits.protocol, limits.tunables);
+        const TimeRequest &t = limits.time;
+        const int real_cap = real_clock_cap(t);
+        const int cap = real_cap > 0 ? real_cap : NONE;
+        const int move_time = fixed_time_budget(t.fixed_time);
+        if (move_time > 0) plan = {NONE, std::min(move_time, cap)};
+        else if (!t.depth_set)
+            plan = strong_time_plan(t.clock, s.pos.history_count / 2, t.kind != ClockKind::Nominal, limits.tunables);
         else plan = {NONE, cap};
     }
-    s.soft_time = plan.soft;
-    s.time_for_move = plan.hard;
-    s.clock_left = limits.clock.time_left;
+    s.clock.soft = plan.soft;
+    s.clock.hard = plan.hard;
 }
 
 namespace strong {
 
-void check_clock(SearchState &s) {
-    if (common_clock_check(s, search_profile(PROFILE_STRONG))) return;
-    if (elapsed_time(s) >= s.time_for_move || stop_requested(s)) s.stop = 1;
+void check_clock(StrongWorker &s) {
+    if (helper_clock_check(s)) return;
+    // A ponder hit sets the clock anew, from the moment the reply came.
+    take_ponder_hit(s, start_strong_clock);
+    publish_progress(s);
+    if (elapsed_time(s) >= s.clock.hard || stop_requested(s)) s.stop = true;
 }
 
-bool iteration_ends_search(const SearchState &s, double instability, int root_moves, int depth) {
+bool iteration_ends_search(const StrongWorker &s, double instability, int root_moves, int depth) {
     if (root_moves == 1 && depth >= 2) return true; // nothing to choose
     const StrongTunables &t = s.tune;
     double factor = t.time_base / 100.0 + t.time_instability / 100.0 * instability;
     if (s.score_dropped) factor *= t.time_drop / 100.0;
-    const double budget = s.soft_time * std::min(factor, t.time_max / 100.0);
+    const double budget = s.clock.soft * std::min(factor, t.time_max / 100.0);
     return elapsed_time(s) >= t.time_stop / 100.0 * budget; // the next depth would not end in time
 }
 

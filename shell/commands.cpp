@@ -69,7 +69,7 @@ void cmd_xboard(Engine &e, const char *) {
 }
 
 void cmd_nodes(Engine &e, const char *) {
-    const long nodes = e.search->nodes, qnodes = e.search->qnodes;
+    const long nodes = e.last_search.nodes, qnodes = e.last_search.qnodes;
     const double share = nodes == 0 ? 0.0 : 100.0 * static_cast<double>(qnodes) / static_cast<double>(nodes);
     std::printf("Number of nodes: %li (%0.2f%% qnodes)\n", nodes, share);
 }
@@ -79,7 +79,7 @@ void cmd_nps(Engine &e, const char *) {
     if (seconds == 0)
         std::printf("NPS: N/A\n");
     else
-        std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(e.search->nodes) / seconds));
+        std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(e.last_search.nodes) / seconds));
 }
 
 void cmd_post(Engine &e, const char *) {
@@ -170,7 +170,7 @@ void cmd_level(Engine &e, const char *arg) {
 // "cores N": the threads of the next searches, 1 to MAX_THREADS; no number leaves them as they are.
 void cmd_cores(Engine &e, const char *arg) {
     long count;
-    if (read_long(arg, &count, nullptr)) e.threads.count = static_cast<int>(std::clamp(count, 1L, long{MAX_THREADS}));
+    if (read_long(arg, &count, nullptr)) set_search_threads(e.search, static_cast<int>(std::clamp(count, 1L, long{MAX_THREADS})));
 }
 
 void cmd_result(Engine &e, const char *) {

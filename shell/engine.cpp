@@ -7,11 +7,10 @@
 
 std::unique_ptr<Engine> new_engine() {
     auto e = std::make_unique<Engine>();
-    e->search = std::make_unique<SearchState>();
-    e->search->tt = &e->table;
-    e->search->network = &nnue_embedded(); // the strong profile's network; -evalfile replaces it
+    e->search.tt = &e->table;
+    e->search.network = &nnue_embedded(); // the strong profile's network; -evalfile replaces it
     e->report.engine = e.get();
-    e->search->report = &e->report;
+    e->search.report = &e->report;
     init_game(e->game.pos);
     return e;
 }
@@ -36,20 +35,19 @@ void new_game(Engine &e) {
 
 // An analysis or a ponder search that a line has stopped says nothing more: the line has changed
 // the position or ended the search, and its last words would be about the old one.
-void ShellReport::thinking(const SearchState &s, int score) {
+void ShellReport::thinking(const ThinkingLine &line) {
     const Session &session = engine->session;
-    if (s.stop && (session.analyzing || session.pondering)) return;
-    if (session.post_output) print_thinking(s, session.xboard_mode, score);
+    if (line.stopped && (session.analyzing || session.pondering)) return;
+    if (session.post_output) print_thinking(line, session.xboard_mode);
 }
 
-void ShellReport::iteration_done(const SearchState &s, Move best) {
+void ShellReport::iteration_done(const IterationReport &r) {
     // An analysis shows every depth: a mate with the next move settles it before the depths
     // that show their lines in a game.
     const Session &session = engine->session;
-    if (session.analyzing && s.iteration_depth < 3 && !s.stop && best.from != 0 && session.post_output)
-        print_thinking(s, session.xboard_mode, s.root_score);
+    if (session.analyzing && r.thinking.depth < 3 && !r.thinking.stopped && r.best.from != 0 && session.post_output)
+        print_thinking(r.thinking, session.xboard_mode);
     std::lock_guard<std::mutex> guard(lock);
-    expected_best = best;
-    expected_reply = s.pv_length[1] > 2 && same_move(s.pv[1][1], best) ? s.pv[1][2] : no_move;
+    expected_best = r.best;
+    expected_reply = r.ponder;
 }
-

@@ -9,28 +9,28 @@ namespace {
 
 // Codes that mean the engine itself has no move to play: stalemate, its own mate, a standing draw.
 bool engine_cannot_move(int side, int result) {
-    const int mated_by = side == WHITE ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
-    return result == RESULT_STALEMATE || result == mated_by || result == RESULT_FIFTY_MOVES ||
-           result == RESULT_REPETITION;
+    const GameStatus mated_by = side == WHITE ? GameStatus::BlackMates : GameStatus::WhiteMates;
+    const GameStatus r = static_cast<GameStatus>(result);
+    return r == GameStatus::Stalemate || r == mated_by || r == GameStatus::FiftyMoves || r == GameStatus::Repetition;
 }
 
 } // namespace
 
 void print_result_line(int code) {
-    switch (code) {
-    case RESULT_STALEMATE:
+    switch (static_cast<GameStatus>(code)) {
+    case GameStatus::Stalemate:
         std::printf("1/2-1/2 {Stalemate}\n");
         break;
-    case RESULT_BLACK_MATES:
+    case GameStatus::BlackMates:
         std::printf("0-1 {Black Mates}\n");
         break;
-    case RESULT_WHITE_MATES:
+    case GameStatus::WhiteMates:
         std::printf("1-0 {White Mates}\n");
         break;
-    case RESULT_FIFTY_MOVES:
+    case GameStatus::FiftyMoves:
         std::printf("1/2-1/2 {Fifty move rule}\n");
         break;
-    case RESULT_REPETITION:
+    case GameStatus::Repetition:
         std::printf("1/2-1/2 {3 fold repetition}\n");
         break;
     default:
@@ -47,12 +47,10 @@ void protocol_move_text(char *out, Move m) {
 namespace {
 
 // The move the engine plays: the book's, or the search's. The search works on its own copy of
-// the game position and gives back its verdict with the move.
+// the game position.
 Move choose_move(Engine &e) {
     Game &g = e.game;
-    SearchState &s = *e.search;
-    s.nodes = 0;
-    s.qnodes = 0;
+    e.last_search = SearchResult{};
     int error = 0;
     const Move book = book_move(e.book, g.pos, &error);
     if (error) {
@@ -64,23 +62,21 @@ Move choose_move(Engine &e) {
         std::printf("0 0 0 0 (Book move)\n");
         return book;
     }
-    s.pos = g.pos;
-    s.verdict = g.game_result;
-    SearchLimits limits = turn_limits(e);
+    SearchRequest request;
+    request.pos = g.pos;
+    request.limits = turn_limits(e);
     e.report.expected_reply = no_move;
     e.session.searching = true;
-    const Move m = run_search(e, limits);
+    const SearchResult r = run_search(e, request);
     e.session.searching = false;
-    g.time_bank = limits.time_bank;
-    g.game_result = s.verdict;
-    if (m.from != 0) {
-        g.last_score = s.last_root_score;
+    g.time_bank = r.time_bank;
+    if (r.best.from != 0) {
+        g.last_score = r.score;
         g.score_known = true;
     }
     g.expected_reply = e.report.expected_reply;
-    return m;
+    return r.best;
 }
-
 
 void play_turn(Engine &e) {
     Game &g = e.game;
@@ -89,7 +85,16 @@ void play_turn(Engine &e) {
     const Move m = choose_move(e);
     e.search_clock_end = process_millis();
     if (e.exit_code >= 0) return;
+    play_or_announce(e, m);
+}
 
+} // namespace
+
+// The engine's move, or the result that stands in its place. A game already over stays over.
+void play_or_announce(Engine &e, const Move &m) {
+    Game &g = e.game;
+    const GameStatus before = game_status(g.pos);
+    if (before != GameStatus::Ongoing) g.game_result = static_cast<int>(before);
     if (engine_cannot_move(g.computer_side, g.game_result)) {
         print_result_line(g.game_result);
         return;
@@ -99,46 +104,29 @@ void play_turn(Engine &e) {
         if (g.game_result != 0) print_result_line(g.game_result);
         return;
     }
-
     finish_engine_move(e, m);
 }
 
-} // namespace
-
-// The limits of the engine's search: the clock and its control, "st" and "sd", and under the
-// protocol, where the clock is real, what it can pay.
+// The limits of the engine's search: the clock as the interface gave it, "st" and "sd", the
+// profile and its numbers. The profile's time owner decides what they allow.
 SearchLimits turn_limits(const Engine &e) {
     const Game &g = e.game;
     SearchLimits limits;
     limits.timed = true;
-    limits.protocol = e.session.xboard_mode != 0;
-    limits.clock = g.clock;
-    limits.time_bank = g.time_bank;
     limits.profile = e.session.search_profile;
+    limits.tunables = e.session.tunables;
+    limits.game_result = g.game_result;
+    TimeRequest &t = limits.time;
+    t.clock = g.clock;
+    t.kind = !e.session.xboard_mode ? ClockKind::Nominal : g.clock_known ? ClockKind::Real : ClockKind::Reported;
+    t.time_bank = g.time_bank;
+    t.fixed_time = g.move_time;
+    t.moves_made = moves_made_by_side(g);
     // A depth limit is the user's: the search goes to it, bounded only by a fixed time per move
     // and by what the real clock can pay.
     if (g.depth_limit > 0) {
         limits.depth = g.depth_limit;
-        limits.allot = false;
-    }
-    if (g.move_time > 0) {
-        // A little below the limit: the interface counts the time the move takes to reach it.
-        const int margin = std::max(15, g.move_time / 10);
-        limits.move_time = std::max(1, g.move_time - margin);
-    }
-    if (limits.protocol && g.clock_known) {
-        if (g.move_time > 0) {
-            // Under a fixed time per move the interface's clock is this move's: all of it, less
-            // the margin for the interface's lag, may be spent.
-            TimeControl this_move = g.clock;
-            this_move.moves_to_tc = 1;
-            limits.clock_cap = clock_limit(this_move, 1);
-        } else {
-            const long period = g.clock.moves_to_tc;
-            int moves_left = 1;
-            if (period > 0) moves_left = static_cast<int>(period - moves_made_by_side(g) % period);
-            limits.clock_cap = clock_limit(g.clock, moves_left);
-        }
+        t.depth_set = true;
     }
     return limits;
 }
@@ -159,10 +147,10 @@ void finish_engine_move(Engine &e, const Move &m) {
     char text[8];
     move_to_coord(text, m);
     play_move(e, m);
-    if (third_occurrence(g.pos))
-        g.game_result = RESULT_REPETITION;
-    else if (g.pos.fifty > FIFTY_LIMIT)
-        g.game_result = RESULT_FIFTY_MOVES;
+    // The position the move leaves: a mate ends the game, and so does a draw the rules give
+    // (a stalemate the interface sees for itself).
+    const GameStatus after = game_status(g.pos);
+    if (after != GameStatus::Ongoing && after != GameStatus::Stalemate) g.game_result = static_cast<int>(after);
 
     if (e.session.xboard_mode) {
         char sent[8];

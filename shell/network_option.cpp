@@ -12,6 +12,6 @@ int evalfile_option(Engine &e, const char *path) {
         return 1;
     }
     e.network_file = std::move(net);
-    e.search->network = e.network_file.get();
+    e.search.network = e.network_file.get();
     return -1;
 }

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "shell/shell.h"
 
@@ -75,13 +73,14 @@ bool answer_during_search(Engine &e, const std::string &text) {
     return false;
 }
 
-// The shell's side of a running search, until the search has ended (done, under the queue's lock).
-void watch_input(Engine &e, const bool &done) {
+// The shell's side of a running search, until the search has ended (e.search_done, under the
+// queue's lock).
+void watch_input(Engine &e) {
     InputQueue &q = e.input;
     std::unique_lock<std::mutex> guard(q.lock);
     bool stopping = false;
     for (;;) {
-        if (done) return;
+        if (e.search_done) return;
         const bool watching = e.session.xboard_mode || e.session.analyzing;
         if (watching && !stopping && !q.lines.empty()) {
             const std::string line = q.lines.front();
@@ -92,13 +91,13 @@ void watch_input(Engine &e, const bool &done) {
                 q.lines.pop_front(); // only this thread takes lines while a search runs
             } else {
                 stopping = true;
-                e.control.stop.store(true, std::memory_order_relaxed);
+                stop_search(e.search);
             }
             continue;
         }
         if (watching && !stopping && q.ended) {
             stopping = true;
-            e.control.stop.store(true, std::memory_order_relaxed);
+            stop_search(e.search);
             continue;
         }
         q.changed.wait(guard);
@@ -107,35 +106,19 @@ void watch_input(Engine &e, const bool &done) {
 
 } // namespace
 
-Move run_search(Engine &e, SearchLimits &limits) {
-    SearchState &s = *e.search;
-    InputQueue &q = e.input;
-    e.control.stop.store(false, std::memory_order_relaxed);
-    e.control.ponder_hit.store(false, std::memory_order_relaxed);
-    s.control = &e.control;
-    // What "." shows until the search has begun: nothing yet.
-    s.start = wall_now();
-    s.iteration_depth = s.root_moves = s.root_move_number = 0;
-    s.root_move = no_move;
-    s.nodes = 0;
-    publish_progress(s);
-    bool done = false;
-    Move best = no_move;
-    auto search = [&] {
-        const Move m = think_parallel(s, limits, e.threads);
-        std::lock_guard<std::mutex> guard(q.lock);
-        best = m;
-        done = true;
-        q.changed.notify_all();
-    };
-    try {
-        std::thread worker(search);
-        watch_input(e, done);
-        worker.join();
-    } catch (const std::system_error &) {
-        // No thread to be had: the search runs here, stopped by its clock alone.
-        search();
+void ShellReport::finished() {
+    InputQueue &q = engine->input;
+    std::lock_guard<std::mutex> guard(q.lock);
+    engine->search_done = true;
+    q.changed.notify_all();
+}
+
+SearchResult run_search(Engine &e, const SearchRequest &request) {
+    {
+        std::lock_guard<std::mutex> guard(e.input.lock);
+        e.search_done = false;
     }
-    s.control = nullptr;
-    return best;
+    if (start_search(e.search, request)) watch_input(e);
+    e.last_search = wait_search(e.search);
+    return e.last_search;
 }

@@ -87,7 +87,6 @@ struct Session {
     std::atomic<bool> pondering{false}; // the ponder search is running (read by the search's thread)
     bool ponder_hit = false;       // the expected reply came: the ponder search is the engine's own now
     Move ponder_move = no_move;    // the reply pondered on
-    SearchLimits ponder_limits;    // the ponder search's limits; a ponder hit sets the depth limit
     int search_profile = PROFILE_CLASSIC; // -search: the classic or the strong search
     StrongTunables tunables;       // -tune NAME=VALUE: the strong profile's numbers
 };
@@ -99,16 +98,17 @@ struct UserMode {
     std::string book_path; // the book file found or chosen (Book::path points at it); empty: no book
 };
 
-// ---- What the search reports to the shell, from the search's thread: thinking lines, and the
-// line of each accepted iteration.
+// ---- What the search reports to the shell, from the search's thread: thinking lines, the line
+// of each accepted iteration, and its end.
 struct Engine;
 struct ShellReport : SearchReport {
     Engine *engine = nullptr;
     std::mutex lock;               // guards the two moves: "hint" reads them during the search
     Move expected_best = no_move;  // the best move of the last accepted iteration
     Move expected_reply = no_move; // the reply its line expects
-    void thinking(const SearchState &s, int score) override;
-    void iteration_done(const SearchState &s, Move best) override;
+    void thinking(const ThinkingLine &line) override;
+    void iteration_done(const IterationReport &r) override;
+    void finished() override;
 };
 
 // ---- The engine record: everything one engine process works on.
@@ -116,10 +116,10 @@ struct Engine {
     Game game;
     Session session;
     TranspositionTable table;           // shared by every search
-    std::unique_ptr<SearchState> search; // the search's state; its figures outlive the search
-    SearchThreads threads;              // -threads or "cores": the search's threads and the helpers' states
+    SearchService search;               // the search's threads and workers (-threads or "cores")
+    SearchResult last_search;           // the figures of the last search, for "nodes" and "nps"
+    bool search_done = false;           // the running search has ended (under input.lock)
     ShellReport report;                 // the search's way back to the shell
-    SearchControl control;              // the shell's way to a running search: stop, ponder hit
     InputQueue input;                   // standard input's lines, read by a thread of its own
     Book book;
     UserMode user;                      // the user mode's settings; off in a plain start
@@ -196,11 +196,12 @@ void announce_game_end();                                    // "tellics" lines 
 void engine_turn(Engine &e);                                 // book or search, play, print, announce
 // Runs the search on a thread of its own while this one answers the lines that come meanwhile
 // and stops the search for the first that needs the command loop (search_run.cpp).
-Move run_search(Engine &e, SearchLimits &limits);
+SearchResult run_search(Engine &e, const SearchRequest &request);
 void analyse(Engine &e);                                     // one analysis search of the position
 void ponder(Engine &e);                                      // a ponder search, when one is due
 bool ponder_due(const Engine &e);                            // the engine may think on the opponent's time
 void finish_engine_move(Engine &e, const Move &m);           // play the engine's move, print, announce
+void play_or_announce(Engine &e, const Move &m);             // that, or the result standing in its place
 void answer_dot(const Engine &e);                            // the "stat01" line of the analysis
 SearchLimits turn_limits(const Engine &e);                   // the limits of the engine's own search
 void answer_pings(Engine &e);                                // the "pong" lines kept for after the move
@@ -208,7 +209,7 @@ void ponder_hit(Engine &e);                                  // the expected rep
 bool is_ponder_move(Engine &e, const char *line);            // the line is the move pondered on
 void print_result_line(int code);                            // the line of a game_result code
 void protocol_move_text(char *out, Move m);                  // coordinates, one-step promotion as m
-void print_thinking(const SearchState &s, int xboard_mode, int score); // one thinking line
+void print_thinking(const ThinkingLine &t, int xboard_mode); // one thinking line
 
 // ---- Answers about the game (answers.cpp).
 bool accepts_draw(const Engine &e);  // the engine's own score says the game is level

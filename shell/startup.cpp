@@ -132,7 +132,7 @@ int parse_command_line(Engine &e, int argc, char **argv) {
                 std::fprintf(stderr, "Thread count must be between 1 and %d!\n", MAX_THREADS);
                 return 1;
             }
-            e.threads.count = static_cast<int>(count);
+            set_search_threads(e.search, static_cast<int>(count));
         } else if (option == "-search" || option == "/search") {
             constexpr const char *need = "You must specify a search profile: movra -search <classic|strong>\n";
             if (i + 1 >= argc) return fail(need);

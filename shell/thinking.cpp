@@ -4,23 +4,24 @@
 
 #include "shell/shell.h"
 
-void print_thinking(const SearchState &s, int xboard_mode, int score) {
+void print_thinking(const ThinkingLine &t, int xboard_mode) {
+    const int score = t.score;
     // The line is written whole, in one call: the shell's thread may print while the search's does.
     char out[LINE_SIZE * 8];
     int n = 0;
     if (xboard_mode) {
-        n = std::snprintf(out, sizeof out, "%d %ld %ld %ld ", s.iteration_depth, static_cast<long>(score),
-                          static_cast<long>(elapsed_time(s)), searched_nodes(s));
+        n = std::snprintf(out, sizeof out, "%d %ld %ld %ld ", t.depth, static_cast<long>(score),
+                          static_cast<long>(t.centiseconds), t.nodes);
     } else if (score < 0) {
-        n = std::snprintf(out, sizeof out, "%d %1.2f  ", s.iteration_depth, score / 100.0);
+        n = std::snprintf(out, sizeof out, "%d %1.2f  ", t.depth, score / 100.0);
     } else {
         // The extra blank lines the figures up with those that carry a minus sign.
-        n = std::snprintf(out, sizeof out, "%d  %1.2f  ", s.iteration_depth, score / 100.0);
+        n = std::snprintf(out, sizeof out, "%d  %1.2f  ", t.depth, score / 100.0);
     }
     std::string line(out, static_cast<size_t>(n));
     char text[8];
-    for (int i = 1; i < s.pv_length[1]; i++) {
-        move_to_coord(text, s.pv[1][i]);
+    for (const Move &m : t.line) {
+        move_to_coord(text, m);
         line += text;
         line += ' ';
     }

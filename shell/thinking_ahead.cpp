@@ -19,20 +19,17 @@ bool same_position(const Engine &e) {
 void analyse(Engine &e) {
     Session &session = e.session;
     if (session.analysis_done && same_position(e)) return;
-    SearchState &s = *e.search;
-    s.pos = e.game.pos;
-    s.verdict = 0;
-    s.nodes = s.qnodes = 0;
-    SearchLimits limits;
-    limits.profile = session.search_profile;
-    limits.tunables = session.tunables;
-    limits.until_settled = true;
+    SearchRequest request;
+    request.pos = e.game.pos;
+    request.limits.profile = session.search_profile;
+    request.limits.tunables = session.tunables;
+    request.limits.until_settled = true;
     session.analysed_key = e.game.pos.key;
     session.analysed_count = e.game.pos.history_count;
     session.searching = true;
-    run_search(e, limits);
+    const SearchResult r = run_search(e, request);
     session.searching = false;
-    session.analysis_done = !s.stop;
+    session.analysis_done = !r.stopped;
     // At the prompt the analysis is over once its search is: a line was typed, or a deeper
     // search could show nothing new.
     if (!session.xboard_mode) session.analyzing = false;
@@ -41,7 +38,7 @@ void analyse(Engine &e) {
 // "stat01: time nodes depth moves-left moves-total current-move", of the running or last
 // analysis search.
 void answer_dot(const Engine &e) {
-    const ProgressView p = read_progress(*e.search);
+    const ProgressView p = search_progress(e.search);
     char text[8] = "";
     if (p.move.from != 0) protocol_move_text(text, p.move);
     const int left = p.moves - p.move_number;
@@ -70,22 +67,18 @@ void ponder(Engine &e) {
         g.expected_reply = no_move;
         return;
     }
-    SearchState &s = *e.search;
-    s.pos = g.pos;
-    play_game_move(s.pos, reply);
-    s.verdict = 0;
-    s.nodes = s.qnodes = 0;
-    SearchLimits &limits = session.ponder_limits;
-    limits = SearchLimits{};
-    limits.profile = session.search_profile;
-    limits.tunables = session.tunables;
+    SearchRequest request;
+    request.pos = g.pos;
+    play_game_move(request.pos, reply);
+    request.limits.profile = session.search_profile;
+    request.limits.tunables = session.tunables;
     session.pondering = true;
     session.ponder_hit = false;
     session.ponder_move = reply;
     session.searching = true;
     e.report.expected_reply = no_move;
     e.search_clock_start = process_millis();
-    const Move m = run_search(e, limits);
+    const SearchResult r = run_search(e, request);
     e.search_clock_end = process_millis();
     session.searching = false;
     session.pondering = false;
@@ -93,18 +86,15 @@ void ponder(Engine &e) {
     g.expected_reply = no_move;
     if (!session.ponder_hit) return;
     session.ponder_hit = false;
-    g.game_result = s.verdict;
     // The hit's limits, as the search's clock left them; a search that ended before it saw the
     // hit leaves the bank as it was.
-    if (!e.control.ponder_hit.load(std::memory_order_acquire)) g.time_bank = limits.time_bank;
-    if (m.from == 0) {
-        if (g.game_result != 0) print_result_line(g.game_result);
-    } else {
-        g.last_score = s.last_root_score;
+    if (!e.search.control.ponder_hit.load(std::memory_order_acquire)) g.time_bank = r.time_bank;
+    if (r.best.from != 0) {
+        g.last_score = r.score;
         g.score_known = true;
         g.expected_reply = e.report.expected_reply;
-        finish_engine_move(e, m);
     }
+    play_or_announce(e, r.best);
     answer_pings(e);
 }
 
@@ -129,7 +119,5 @@ void ponder_hit(Engine &e) {
     play_move(e, session.ponder_move);
     session.pondering = false;
     session.ponder_hit = true;
-    e.control.hit_limits = turn_limits(e);
-    e.control.hit_time = wall_now();
-    e.control.ponder_hit.store(true, std::memory_order_release);
+    post_ponder_hit(e.search, turn_limits(e), wall_now());
 }

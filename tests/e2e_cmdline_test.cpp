@@ -150,6 +150,23 @@ TEST(CommandLine, SearchProfiles) {
     }
 }
 
+// -tune reaches the engine's own move, not only analysis and pondering: the same search to
+// depth 8 counts other nodes with a reduction changed, and the same again with its default.
+TEST(CommandLine, TunedNumbersReachTheEnginesOwnMove) {
+    auto nodes_line = [](const std::vector<std::string> &tune) {
+        std::vector<std::string> args = {"-nopause", "-search", "strong"};
+        args.insert(args.end(), tune.begin(), tune.end());
+        const test::RunResult r = test::run_binary(args, "sd 8\ngo\nnodes\nquit\n");
+        EXPECT_EQ(r.exit_code, 0) << joined(args);
+        const size_t at = r.out.find("Number of nodes: ");
+        return at == std::string::npos ? std::string("none") : r.out.substr(at, r.out.find('\n', at) - at);
+    };
+    const std::string defaults = nodes_line({});
+    ASSERT_NE(defaults, "none");
+    EXPECT_NE(nodes_line({"-tune", "lmr_divisor=300"}), defaults);
+    EXPECT_EQ(nodes_line({"-tune", "lmr_divisor=225"}), defaults);
+}
+
 // A size that is not a number, or 0, leaves the table its default; no input at all ends the
 // program with code 0.
 TEST(CommandLine, HashSizeWithoutANumberAndNoInput) {

@@ -48,12 +48,12 @@ TEST_F(HardeningTime, BankSaturatesAfterAHugeIncrement) {
     set_up("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     SearchLimits limits;
     limits.timed = true;
-    limits.clock.moves_to_tc = 40;
-    limits.clock.base_time = 4400; // 55 centiseconds a move: half the share of 110
-    limits.clock.time_left = limits.clock.opp_time = 4400;
-    limits.clock.increment = INT_MAX;
-    limits.time_bank = 0;
-    const Move m = think(s, limits);
+    limits.time.clock.moves_to_tc = 40;
+    limits.time.clock.base_time = 4400; // 55 centiseconds a move: half the share of 110
+    limits.time.clock.time_left = limits.time.clock.opp_time = 4400;
+    limits.time.clock.increment = INT_MAX;
+    limits.time.time_bank = 0;
+    const Move m = think_classic(s, limits);
     EXPECT_NE(m.from, 0);
-    EXPECT_GT(limits.time_bank, INT_MAX / 2);
+    EXPECT_GT(limits.time.time_bank, INT_MAX / 2);
 }

@@ -23,12 +23,12 @@ struct RecordingReport : SearchReport {
     std::vector<Thought> thoughts;
     std::vector<int> iterations_done;
 
-    void thinking(const SearchState &s, int score) override {
-        Thought t{s.iteration_depth, score, {}};
-        for (int i = 1; i < s.pv_length[1]; i++) t.line.push_back(coord(s.pv[1][i]));
+    void thinking(const ThinkingLine &line) override {
+        Thought t{line.depth, line.score, {}};
+        for (const Move &m : line.line) t.line.push_back(coord(m));
         thoughts.push_back(t);
     }
-    void iteration_done(const SearchState &s, Move) override { iterations_done.push_back(s.iteration_depth); }
+    void iteration_done(const IterationReport &r) override { iterations_done.push_back(r.thinking.depth); }
 };
 
 struct DriverTest : search_test::SearchTest {
@@ -49,8 +49,8 @@ struct DriverTest : search_test::SearchTest {
 SearchLimits timed(const TimeControl &clock, int time_bank = 0) {
     SearchLimits limits;
     limits.timed = true;
-    limits.clock = clock;
-    limits.time_bank = time_bank;
+    limits.time.clock = clock;
+    limits.time.time_bank = time_bank;
     return limits;
 }
 
@@ -120,16 +120,16 @@ TEST_F(DriverTest, TimeCheckExtendsOnceWhenTheScoreDropped) {
         {1000, 500, 6000, 0, 1, 0, 1000, 1},  // time left: nothing happens
     };
     for (const Case &c : cases) {
-        s.time_for_move = c.allotment;
-        s.clock_left = c.left;
+        s.clock.time_for_move = c.allotment;
+        s.clock.clock_left = c.left;
         s.score_dropped = c.dropped;
-        s.may_extend_time = c.may_extend;
-        s.stop = 0;
+        s.clock.may_extend = c.may_extend;
+        s.stop = false;
         started_ago(c.elapsed);
         check_time(s);
         EXPECT_EQ(s.stop, c.stop) << c.left << " " << c.dropped << " " << c.may_extend;
-        EXPECT_EQ(s.time_for_move, c.allotment_after);
-        EXPECT_EQ(s.may_extend_time, c.may_extend_after);
+        EXPECT_EQ(s.clock.time_for_move, c.allotment_after);
+        EXPECT_EQ(s.clock.may_extend, c.may_extend_after);
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(DriverTest, TimeCheckExtendsOnceWhenTheScoreDropped) {
 // check; whether a line counts is the shell's answer, tested in the session tests.
 TEST_F(DriverTest, StopRequestStopsTheSearch) {
     SearchControl control;
-    s.time_for_move = 100000;
+    s.clock.time_for_move = 100000;
     started_ago(0);
     s.control = &control;
     check_time(s);
@@ -152,7 +152,7 @@ TEST_F(DriverTest, StopRequestStopsTheSearch) {
     EXPECT_EQ(s.stop, 1);
 
     // A line sent early stops the search only from iteration 4 on.
-    s.stop = 0;
+    s.stop = false;
     for (s.iteration_depth = 2; s.iteration_depth <= 4; s.iteration_depth++) {
         s.nodes = CLOCK_CHECK_NODES - 1;
         search_root(s, s.iteration_depth);
@@ -206,13 +206,13 @@ TEST_F(DriverTest, ThinkOnAShortClock) {
     SearchLimits limits = timed(clock);
     RecordingReport report;
     s.report = &report;
-    const Move best = think(s, limits);
-    EXPECT_EQ(s.time_for_move, 5);
+    const Move best = think_classic(s, limits);
+    EXPECT_EQ(s.clock.time_for_move, 5);
     EXPECT_TRUE(before.unchanged());
     EXPECT_EQ(s.verdict, 0);
     Move legal;
     EXPECT_TRUE(parse_coord_move(pos, coord(best).c_str(), &legal)) << coord(best);
-    EXPECT_EQ(limits.time_bank, 0); // only a conventional control banks time
+    EXPECT_EQ(limits.time.time_bank, 0); // only a conventional control banks time
     // Depths 1 and 2 report no thinking, depth 3 always comes, and nothing goes past the time test.
     ASSERT_FALSE(report.thoughts.empty());
     EXPECT_EQ(report.thoughts.front().depth, 3);
@@ -255,11 +255,11 @@ TEST_F(DriverTest, ThinkWithNoTimeStillSearchesThreeDepthsAndBanks) {
     SearchLimits limits = timed(clock, -300); // an overdrawn bank: an allotment of -200
     RecordingReport report;
     s.report = &report;
-    const Move best = think(s, limits);
+    const Move best = think_classic(s, limits);
     EXPECT_NE(best.from, 0);
     ASSERT_FALSE(report.thoughts.empty());
     EXPECT_EQ(report.thoughts.back().depth, 3);
-    EXPECT_LE(limits.time_bank, -300);
+    EXPECT_LE(limits.time.time_bank, -300);
 }
 
 TEST_F(DriverTest, ThinkStopsAtDepthThirty) {
@@ -271,7 +271,7 @@ TEST_F(DriverTest, ThinkStopsAtDepthThirty) {
     SearchLimits limits = timed(clock);
     RecordingReport report;
     s.report = &report;
-    const Move best = think(s, limits);
+    const Move best = think_classic(s, limits);
     EXPECT_EQ(best.from, 0);
     EXPECT_EQ(s.verdict, RESULT_STALEMATE);
     const std::vector<RecordingReport::Thought> &out = report.thoughts;
@@ -282,8 +282,8 @@ TEST_F(DriverTest, ThinkStopsAtDepthThirty) {
     EXPECT_EQ(out.back().depth, 30);
     EXPECT_EQ(out.back().score, 0);
     EXPECT_TRUE(out.back().line.empty());
-    EXPECT_GT(limits.time_bank, 1800); // 1900 allotted, almost none used
-    EXPECT_LE(limits.time_bank, 1900);
+    EXPECT_GT(limits.time.time_bank, 1800); // 1900 allotted, almost none used
+    EXPECT_LE(limits.time.time_bank, 1900);
 }
 
 TEST_F(DriverTest, ThinkFindsTheMateAndSaysSo) {
@@ -294,9 +294,9 @@ TEST_F(DriverTest, ThinkFindsTheMateAndSaysSo) {
     clock.opp_time = 300;
     SearchLimits limits = timed(clock);
     testing::internal::CaptureStdout();
-    const Move best = think(s, limits); // no report: the search itself prints nothing
+    const Move best = think_classic(s, limits); // no report: the search itself prints nothing
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(s.verdict, RESULT_WHITE_MATES);
+    EXPECT_EQ(search_test::outcome(pos, best), RESULT_WHITE_MATES);
     EXPECT_EQ(s.last_root_score, MATE - 2);
     const std::string text = coord(best);
     EXPECT_TRUE(text == "h2h8" || text == "h2a2") << text;

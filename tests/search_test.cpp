@@ -258,7 +258,7 @@ TEST_F(SearchTest, StopInsideTheFirstRootMoveLeavesTheIterationUnfinished) {
     set_up("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq -");
     const Snapshot before(pos);
     s.iteration_depth = 4;
-    s.time_for_move = 0;   // used up
+    s.clock.time_for_move = 0; // used up
     s.score_dropped = 0;   // and no extension to be had
     s.nodes = CLOCK_CHECK_NODES - 1; // the first child of the root checks the clock
     const Move best = search_root(s, 4);
@@ -270,7 +270,7 @@ TEST_F(SearchTest, StopInsideTheFirstRootMoveLeavesTheIterationUnfinished) {
 
 TEST_F(SearchTest, NoClockCheckInTheFirstThreeIterations) {
     set_up("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq -");
-    s.time_for_move = 0;
+    s.clock.time_for_move = 0;
     for (s.iteration_depth = 1; s.iteration_depth <= 3; s.iteration_depth++) {
         s.nodes = CLOCK_CHECK_NODES - 1;
         EXPECT_NE(search_root(s, s.iteration_depth).from, 0);

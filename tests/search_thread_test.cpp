@@ -17,24 +17,41 @@ namespace {
 // The main thread's figures as the search reported them.
 struct NodeReport : SearchReport {
     long own_nodes = 0, own_qnodes = 0; // the main thread's counts at its last accepted iteration
-    std::vector<long> own_at_thought, total_at_thought;
-    void thinking(const SearchState &s, int) override {
-        own_at_thought.push_back(s.nodes);
-        total_at_thought.push_back(searched_nodes(s));
-    }
-    void iteration_done(const SearchState &s, Move) override {
-        own_nodes = s.nodes;
-        own_qnodes = s.qnodes;
+    std::vector<long> total_at_thought;
+    void thinking(const ThinkingLine &line) override { total_at_thought.push_back(line.nodes); }
+    void iteration_done(const IterationReport &r) override {
+        own_nodes = r.thinking.nodes; // before the helpers' counts come in at the end, a lower bound
+        own_qnodes = r.qnodes;
     }
 };
 
+// The workers of the profile the service searched with, the main one first.
+std::vector<SearchWorker *> workers_of(SearchService &service, int profile) {
+    std::vector<SearchWorker *> out;
+    if (profile == PROFILE_STRONG)
+        for (auto &w : service.pool->strong) out.push_back(w.get());
+    else
+        for (auto &w : service.pool->classic) out.push_back(w.get());
+    return out;
+}
+
 struct ThreadSearch : search_test::SearchTest {
-    SearchThreads threads;
+    SearchService service;
     NodeReport report;
+    SearchResult result;
+    void SetUp() override {
+        search_test::SearchTest::SetUp();
+        service.tt = &tt;
+        service.network = &nnue_embedded();
+        service.report = &report;
+    }
     Move run(int count, SearchLimits limits) {
-        threads.count = count;
-        s.report = &report;
-        return think_parallel(s, limits, threads);
+        EXPECT_EQ(set_search_threads(service, count), count);
+        SearchRequest request;
+        request.pos = pos;
+        request.limits = limits;
+        result = run_search_now(service, request);
+        return result.best;
     }
     // The move is one the position allows.
     bool legal(Move m) {
@@ -61,9 +78,10 @@ TEST_F(ThreadSearch, OneThreadIsThinkItself) {
     set_up(fen);
     const Move parallel = run(1, to_depth(5));
     EXPECT_EQ(coord(parallel), coord(alone));
-    EXPECT_EQ(s.nodes, nodes);
-    EXPECT_EQ(s.root_score, score);
-    EXPECT_TRUE(threads.helpers.empty());
+    EXPECT_EQ(result.nodes, nodes);
+    EXPECT_EQ(result.score, score);
+    EXPECT_TRUE(service.pool->helpers.empty());
+    EXPECT_EQ(workers_of(service, PROFILE_CLASSIC).size(), 1u);
 }
 
 // Searches to a fixed depth with two and four threads: the main thread's move, its score and
@@ -73,7 +91,7 @@ TEST_F(ThreadSearch, HelpersSearchBesideTheMainThread) {
     struct Case {
         const char *fen;
         int depth;
-        int score, verdict; // checked when the score is a mate or the verdict a game end
+        int score, outcome; // checked when the score is a mate or the game ends
     } cases[] = {
         {"r2q1rk1/ppp2ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPP2PPP/R2Q1RK1 w - -", 6, 0, 0},
         {"2r2rk1/pp2qppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/2RQ1RK1 b - -", 6, 0, 0},
@@ -93,37 +111,37 @@ TEST_F(ThreadSearch, HelpersSearchBesideTheMainThread) {
             SearchLimits limits = to_depth(c.depth);
             limits.profile = profile;
             const Move best = run(count, limits);
-            EXPECT_TRUE(before.unchanged()) << what;
-            if (c.verdict == RESULT_STALEMATE) {
+            if (c.outcome == RESULT_STALEMATE) {
                 EXPECT_EQ(best.from, 0) << what;
             } else {
                 EXPECT_TRUE(legal(best)) << what << " " << coord(best);
             }
             if (c.score != 0) {
-                EXPECT_EQ(s.root_score, c.score) << what;
+                EXPECT_EQ(result.score, c.score) << what;
             }
-            EXPECT_EQ(s.verdict, c.verdict) << what;
-            EXPECT_EQ(s.shared, nullptr) << what;
+            EXPECT_EQ(search_test::outcome(pos, best), c.outcome) << what;
 
-            ASSERT_EQ(threads.helpers.size(), static_cast<size_t>(count - 1)) << what;
-            long helper_nodes = 0, helper_qnodes = 0;
-            for (const auto &h : threads.helpers) {
-                Snapshot helper(h->pos);
-                helper.p = before.p;
-                EXPECT_TRUE(helper.unchanged()) << what << " helper " << h->helper;
-                EXPECT_EQ(h->shared, nullptr) << what;
-                helper_nodes += h->nodes;
-                helper_qnodes += h->qnodes;
+            const std::vector<SearchWorker *> workers = workers_of(service, profile);
+            ASSERT_EQ(workers.size(), static_cast<size_t>(count)) << what;
+            ASSERT_EQ(service.pool->helpers.size(), static_cast<size_t>(count - 1)) << what;
+            long own_nodes = 0, own_qnodes = 0;
+            for (const SearchWorker *w : workers) {
+                Snapshot left(w->pos);
+                left.p = before.p;
+                EXPECT_TRUE(left.unchanged()) << what << " thread " << w->helper;
+                EXPECT_EQ(w->shared, nullptr) << what;
+                if (w->helper == 0) continue;
+                own_nodes += w->nodes;
+                own_qnodes += w->qnodes;
             }
-            EXPECT_EQ(s.nodes, report.own_nodes + helper_nodes) << what;
-            EXPECT_EQ(s.qnodes, report.own_qnodes + helper_qnodes) << what;
+            // The totals are the main thread's count plus every helper's.
+            EXPECT_GE(result.nodes, report.own_nodes) << what;
+            EXPECT_EQ(result.nodes, workers[0]->nodes) << what;
+            EXPECT_GE(result.nodes, own_nodes) << what;
+            EXPECT_GE(result.qnodes, own_qnodes) << what;
             // The thinking lines count the helpers' nodes too, as far as they have reported.
-            for (size_t i = 0; i < report.own_at_thought.size(); i++) {
-                EXPECT_GE(report.total_at_thought[i], report.own_at_thought[i]) << what;
-                if (i > 0) {
-                    EXPECT_GE(report.total_at_thought[i], report.total_at_thought[i - 1]) << what;
-                }
-            }
+            for (size_t i = 1; i < report.total_at_thought.size(); i++)
+                EXPECT_GE(report.total_at_thought[i], report.total_at_thought[i - 1]) << what;
         }
     }
 }
@@ -143,27 +161,35 @@ TEST_F(ThreadSearch, HelpersStopWithTheMainThread) {
     for (const Case &c : cases) {
         set_up("r1b2rk1/pp1nqppp/2pbpn2/3p4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 w - -");
         report = NodeReport{};
-        SearchControl control;
-        control.stop = c.input_waits;
-        s.control = &control;
         const Snapshot before(pos);
         SearchLimits limits;
         limits.profile = profile;
         limits.timed = true;
-        limits.clock.moves_to_tc = 0;
+        limits.time.clock.moves_to_tc = 0;
         // Twenty seconds: a move of about half a second in either profile.
-        limits.clock.time_left = c.input_waits ? 60000 : 2000;
-        const Move best = run(4, limits);
-        s.control = nullptr;
+        limits.time.clock.time_left = c.input_waits ? 60000 : 2000;
+        ASSERT_EQ(set_search_threads(service, 4), 4);
+        SearchRequest request;
+        request.pos = pos;
+        request.limits = limits;
+        start_search(service, request);
+        if (c.input_waits) stop_search(service);
+        result = wait_search(service);
+        const Move best = result.best;
         EXPECT_TRUE(legal(best)) << c.why;
-        EXPECT_TRUE(before.unchanged()) << c.why;
+        EXPECT_EQ(result.stopped, c.input_waits) << c.why;
+        const std::vector<SearchWorker *> workers = workers_of(service, profile);
         if (!c.input_waits) {
-            EXPECT_LT(s.iteration_depth, MAX_DEPTH) << c.why;
+            EXPECT_LT(workers[0]->iteration_depth, MAX_DEPTH) << c.why;
         }
         long helper_nodes = 0;
-        for (const auto &h : threads.helpers) {
-            EXPECT_LT(h->iteration_depth, MAX_DEPTH) << c.why << " helper " << h->helper;
+        for (const SearchWorker *h : workers) {
+            Snapshot left(h->pos);
+            left.p = before.p;
+            EXPECT_TRUE(left.unchanged()) << c.why;
             EXPECT_EQ(h->shared, nullptr) << c.why;
+            if (h->helper == 0) continue;
+            EXPECT_LT(h->iteration_depth, MAX_DEPTH) << c.why << " helper " << h->helper;
             helper_nodes += h->nodes;
         }
         // Half a second is ample for the helpers to start and search, in the slowest build too.

@@ -1,6 +1,6 @@
-// Helpers of the search tests: a search state of its own on a table of the smallest size, a
-// position set up from a FEN text, the engine's own deepening to a fixed depth without a clock,
-// and a full comparison of the Position.
+// Helpers of the search tests: a worker of either profile on a table of the smallest size, a
+// position set up from a FEN text, the profile's own deepening to a fixed depth without a clock,
+// the game's status a search's move leaves, and a full comparison of the Position.
 #pragma once
 
 #include <algorithm>
@@ -14,11 +14,24 @@
 
 namespace search_test {
 
-// A fresh search state on its own smallest table; s.pos is the position searched.
-struct SearchTest : ::testing::Test {
+inline Move think_on(ClassicWorker &w, SearchLimits &limits) { return think_classic(w, limits); }
+inline Move think_on(StrongWorker &w, SearchLimits &limits) {
+    limits.profile = PROFILE_STRONG;
+    return think_strong(w, limits);
+}
+inline void clear_for(ClassicWorker &w) {
+    clear_search_tables(w);
+    w.verdict = 0;
+    w.clock.time_for_move = INT_MAX / 4;
+    w.clock.may_extend = true;
+}
+inline void clear_for(StrongWorker &) {}
+
+// A fresh worker of a profile on its own smallest table; s.pos is the position searched.
+template <class Worker> struct WorkerTest : ::testing::Test {
     TranspositionTable tt;
-    std::unique_ptr<SearchState> state = std::make_unique<SearchState>();
-    SearchState &s = *state;
+    std::unique_ptr<Worker> worker = std::make_unique<Worker>();
+    Worker &s = *worker;
     Position &pos = s.pos;
 
     void SetUp() override {
@@ -29,29 +42,39 @@ struct SearchTest : ::testing::Test {
     }
     void TearDown() override { free_hash_table(tt); }
 
-    // A position to search: fresh tables, no clock, no verdict yet.
+    // A position to search: fresh tables, no clock yet.
     void set_up(const char *fen) {
         test::setup(pos, fen);
         wipe_hash_table(tt);
-        clear_search_tables(s);
+        clear_for(s);
         s.nodes = s.qnodes = 0;
-        s.stop = 0;
+        s.stop = false;
         s.last_root_score = 0;
-        s.verdict = 0;
         s.iteration_depth = 1;
-        s.time_for_move = INT_MAX / 4;
-        s.may_extend_time = 1;
         s.start = wall_now();
         pos.ply = 0;
     }
 
-    // The engine's iterative deepening to a fixed depth, with no clock to stop it.
+    // The profile's iterative deepening to a fixed depth, with no clock to stop it.
     Move deepen(int depth) {
         SearchLimits limits;
         limits.depth = depth;
-        return think(s, limits);
+        s.start = wall_now();
+        return think_on(s, limits);
     }
 };
+using SearchTest = WorkerTest<ClassicWorker>;
+
+// The game's status the move leaves where the root's own is not final: what the game's owner
+// announces with the move (a mate), or in its place (no legal move, a standing draw).
+inline int outcome(const Position &root, Move best) {
+    Position pos = root;
+    const GameStatus here = game_status(pos);
+    if (here != GameStatus::Ongoing || best.from == 0) return static_cast<int>(here);
+    play_game_move(pos, best);
+    const GameStatus after = game_status(pos);
+    return after == GameStatus::Stalemate ? 0 : static_cast<int>(after);
+}
 
 // Every field of a Position a search must leave as it found it. piece_list[0] and the
 // fifty_saved entries of the search plies are scratch; key_history counts up to history_count.

@@ -260,10 +260,10 @@ TEST_F(Commands, ShortLevelLines) {
 TEST_F(Commands, NodesAndNps) {
     EXPECT_EQ(handle("nodes"), "Number of nodes: 0 (0.00% qnodes)\n");
     EXPECT_EQ(handle("nps"), "NPS: N/A\n");
-    e.search->nodes = 200;
-    e.search->qnodes = 50;
+    e.last_search.nodes = 200;
+    e.last_search.qnodes = 50;
     EXPECT_EQ(handle("nodes"), "Number of nodes: 200 (25.00% qnodes)\n");
-    e.search->nodes = 1000001;
+    e.last_search.nodes = 1000001;
     e.search_clock_start = 500;
     e.search_clock_end = 2500;
     EXPECT_EQ(handle("nps"), "NPS: 500000\n");
@@ -272,7 +272,7 @@ TEST_F(Commands, NodesAndNps) {
 // "cores N" sets the threads of the next searches, clamped to 1..64, silently; a line without a
 // number leaves them.
 TEST_F(Commands, CoresSetsTheThreads) {
-    EXPECT_EQ(e.threads.count, 1);
+    EXPECT_EQ(search_threads(e.search), 1);
     struct Case {
         const char *line;
         int count;
@@ -283,11 +283,11 @@ TEST_F(Commands, CoresSetsTheThreads) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(handle(c.line), "") << c.line;
-        EXPECT_EQ(e.threads.count, c.count) << c.line;
+        EXPECT_EQ(search_threads(e.search), c.count) << c.line;
     }
     e.session.xboard_mode = 1;
     EXPECT_EQ(handle("cores 3"), "");
-    EXPECT_EQ(e.threads.count, 3);
+    EXPECT_EQ(search_threads(e.search), 3);
 }
 
 // "result" announces the end, then starts a new game with the table kept.

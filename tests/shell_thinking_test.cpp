@@ -18,28 +18,20 @@
 
 namespace {
 
-// Puts the search start the given centiseconds into the past.
-void started_ago(SearchState &s, int centis) {
-    const WallTime now = wall_now();
-    long total = now.seconds * 1000 + now.millis - static_cast<long>(centis) * 10;
-    s.start = {total / 1000, total % 1000};
-}
-
-// A search state with the line e2e4 e7e5 at the root, as a search of the start position leaves it.
+// A thinking line e2e4 e7e5, as a search of the start position reports it.
 struct ThinkingTest : ::testing::Test {
-    std::unique_ptr<SearchState> state = std::make_unique<SearchState>();
-    SearchState &s = *state;
+    ThinkingLine t;
     void SetUp() override {
-        init_game(s.pos);
+        Position pos;
+        init_game(pos);
         Move e2e4;
-        ASSERT_TRUE(parse_coord_move(s.pos, "e2e4", &e2e4));
-        s.pv[1][1] = e2e4;
-        s.pv[1][2] = Move{0, E7, E5, EMPTY, 0, 0, 0};
-        s.pv_length[1] = 3;
+        ASSERT_TRUE(parse_coord_move(pos, "e2e4", &e2e4));
+        t.line = {e2e4, Move{0, E7, E5, EMPTY, 0, 0, 0}};
     }
     std::string line(int xboard_mode, int score) {
+        t.score = score;
         testing::internal::CaptureStdout();
-        print_thinking(s, xboard_mode, score);
+        print_thinking(t, xboard_mode);
         return testing::internal::GetCapturedStdout();
     }
 };
@@ -49,66 +41,63 @@ using ShellReportTest = test::ShellTest;
 } // namespace
 
 TEST_F(ThinkingTest, ThinkingLines) {
-    s.iteration_depth = 7;
-    s.nodes = 56789;
-    started_ago(s, 1234);
-    std::string out = line(1, 25);
-    long depth = 0, score = 0, centis = 0, count = 0;
-    char a[8] = "", b[8] = "";
-    ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld %7s %7s", &depth, &score, &centis, &count, a, b), 6) << out;
-    EXPECT_GE(centis, 1234);
-    EXPECT_LT(centis, 1244);
-    EXPECT_EQ(out, "7 25 " + std::to_string(centis) + " 56789 e2e4 e7e5 \n");
+    t.depth = 7;
+    t.nodes = 56789;
+    t.centiseconds = 1234;
+    EXPECT_EQ(line(1, 25), "7 25 1234 56789 e2e4 e7e5 \n");
+    EXPECT_EQ(line(1, MATE - 2).substr(0, 9), "7 999998 ");
 
-    out = line(1, MATE - 2);
-    EXPECT_EQ(out.substr(0, 9), "7 999998 ");
-
-    s.iteration_depth = 5;
+    t.depth = 5;
+    const std::vector<Move> full = t.line;
     struct Case {
         int score, length;
         const char *text;
     } cases[] = {
-        {-35, 3, "5 -0.35  e2e4 e7e5 \n"},
-        {35, 2, "5  0.35  e2e4 \n"},
-        {0, 1, "5  0.00  \n"},
-        {MATE - 2, 1, "5  9999.98  \n"},
+        {-35, 2, "5 -0.35  e2e4 e7e5 \n"},
+        {35, 1, "5  0.35  e2e4 \n"},
+        {0, 0, "5  0.00  \n"},
+        {MATE - 2, 0, "5  9999.98  \n"},
         {-(MATE - 3), 0, "5 -9999.97  \n"},
     };
     for (const Case &c : cases) {
-        s.pv_length[1] = c.length;
+        t.line.assign(full.begin(), full.begin() + c.length);
         EXPECT_EQ(line(0, c.score), c.text);
     }
 }
 
-// The engine's report prints the line of the session's mode, and nothing while posting is off.
+// The engine's report prints the line of the session's mode, and nothing while posting is off,
+// nor a line of an analysis or a ponder search that was told to stop.
 TEST_F(ShellReportTest, ThinkingPrintsOnlyWhilePosting) {
-    SearchState &s = *e.search;
-    init_game(s.pos);
+    Position pos;
+    init_game(pos);
     Move e2e4;
-    ASSERT_TRUE(parse_coord_move(s.pos, "e2e4", &e2e4));
-    s.pv[1][1] = e2e4;
-    s.pv_length[1] = 2;
-    s.iteration_depth = 4;
-    s.nodes = 321;
-    s.start = wall_now();
-    ASSERT_EQ(s.report, &e.report);
+    ASSERT_TRUE(parse_coord_move(pos, "e2e4", &e2e4));
+    ThinkingLine t;
+    t.line = {e2e4};
+    t.depth = 4;
+    t.nodes = 321;
+    t.centiseconds = 56;
+    t.score = -12;
+    ASSERT_EQ(e.search.report, &e.report);
     const struct {
         int post, xboard;
-        const char *text; // nullptr: the protocol's line with its time
-    } cases[] = {{0, 0, ""}, {0, 1, ""}, {1, 0, "4 -0.12  e2e4 \n"}, {1, 1, nullptr}};
+        bool analysing, stopped;
+        const char *text;
+    } cases[] = {{0, 0, false, false, ""},
+                 {0, 1, false, false, ""},
+                 {1, 0, false, false, "4 -0.12  e2e4 \n"},
+                 {1, 1, false, false, "4 -12 56 321 e2e4 \n"},
+                 {1, 1, false, true, "4 -12 56 321 e2e4 \n"},
+                 {1, 1, true, true, ""},
+                 {1, 0, true, false, "4 -0.12  e2e4 \n"}};
     for (const auto &c : cases) {
         e.session.post_output = c.post;
         e.session.xboard_mode = c.xboard;
+        e.session.analyzing = c.analysing;
+        t.stopped = c.stopped;
         testing::internal::CaptureStdout();
-        s.report->thinking(s, -12);
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (c.text) {
-            EXPECT_EQ(out, c.text) << c.post << " " << c.xboard;
-        } else {
-            long centis = -1;
-            ASSERT_EQ(std::sscanf(out.c_str(), "4 -12 %ld 321 ", &centis), 1) << out;
-            EXPECT_EQ(out, "4 -12 " + std::to_string(centis) + " 321 e2e4 \n");
-        }
+        e.search.report->thinking(t);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text) << c.post << " " << c.xboard;
     }
 }
 
@@ -184,7 +173,7 @@ TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
             }
         });
     };
-    e.threads.count = 2;
+    set_search_threads(e.search, 2);
     for (int profile : {PROFILE_CLASSIC, PROFILE_STRONG}) {
         engine_on_move(e, profile, 1, 100000);
         e.session.post_output = 1;
@@ -213,7 +202,7 @@ TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
         e.input.lines.clear();
         e.session.analyzing = false;
     }
-    e.threads.count = 1;
+    set_search_threads(e.search, 1);
 }
 
 // Under the protocol the end of the input ends the search as a line would: the engine moves.
@@ -250,15 +239,15 @@ TEST_F(ShellReportTest, BookMoveWithoutSearch) {
     game.computer_side = WHITE;
     e.session.post_output = 1; // a search would print its thinking
     game.time_bank = 250;
-    e.search->nodes = 77;
-    e.search->time_for_move = -12345; // think sets it first thing
+    e.last_search.nodes = 77;
+    e.search.progress.depth = -12345; // a search would publish its progress first thing
     testing::internal::CaptureStdout();
     engine_turn(e);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 0 0 0 (Book move)\n\ne2e4\n");
     EXPECT_EQ(pos.board[E4], WPAWN);
     EXPECT_EQ(e.exit_code, -1);
-    EXPECT_EQ(e.search->time_for_move, -12345); // nothing searched
-    EXPECT_EQ(e.search->nodes, 0);              // the turn's count starts afresh, as before every turn
+    EXPECT_EQ(e.search.progress.depth, -12345); // nothing searched
+    EXPECT_EQ(e.last_search.nodes, 0);         // the turn's count starts afresh, as before every turn
     EXPECT_EQ(game.time_bank, 250);
 
     e.book.path = "movra.obk";

@@ -83,6 +83,24 @@ TEST_F(EngineTurn, FiftyMoveRuleAfterTheMove) {
     }
 }
 
+// A move that mates ends the game as a win, even the move that passes the hundredth reversible
+// ply: the mate, not the fifty-move rule, is announced, and both profiles see the mate.
+TEST_F(EngineTurn, MateOnTheHundredAndFirstPlyWins) {
+    for (int profile : {PROFILE_CLASSIC, PROFILE_STRONG})
+        for (int mode : {0, 1}) {
+            engine_to_move("k7/2p5/1p6/8/8/8/7R/4K3 w - -", WHITE, mode);
+            e.session.search_profile = profile;
+            game.depth_limit = 3;
+            pos.fifty = 100;
+            const std::string out = turn();
+            const std::string move = mode ? "move h2h8\n" : "\nh2h8\n";
+            const std::string other = mode ? "move h2a2\n" : "\nh2a2\n";
+            EXPECT_TRUE(out == move + "1-0 {White Mates}\n" || out == other + "1-0 {White Mates}\n")
+                << out << " profile " << profile;
+            EXPECT_EQ(game.game_result, 3);
+        }
+}
+
 // The engine's forced move brings back a position for the third time, reached the second time
 // by another way; a second occurrence is no draw.
 TEST_F(EngineTurn, ThirdRepetitionAfterTheMove) {

@@ -1,4 +1,4 @@
-// The strong profile: mates and tactics, the root's verdicts, the position left as found, the
+// The strong profile: mates and tactics, roots with no move to play, the position left as found, the
 // exchange evaluation, repetitions when ahead, and the time plan.
 #include <gtest/gtest.h>
 
@@ -8,17 +8,22 @@
 #include "search_util.h"
 
 using search_test::coord;
-using search_test::SearchTest;
+using search_test::outcome;
 using search_test::Snapshot;
 
 namespace {
 
-struct StrongTest : SearchTest {
-    Move deepen_strong(int depth) {
+struct StrongTest : search_test::WorkerTest<StrongWorker> {
+    Move deepen_strong(int depth) { return deepen(depth); }
+    // The classic profile's deepening of the same position on the same table.
+    Move deepen_classic(int depth) {
+        auto classic = std::make_unique<ClassicWorker>();
+        classic->pos = pos;
+        classic->tt = &tt;
+        classic->start = wall_now();
         SearchLimits limits;
-        limits.profile = PROFILE_STRONG;
         limits.depth = depth;
-        return think(s, limits);
+        return think_classic(*classic, limits);
     }
     // The move is one of the position's legal moves.
     bool legal(Move m) {
@@ -45,7 +50,7 @@ struct StrongTest : SearchTest {
 
 } // namespace
 
-// Mates in one and two for either side, found at every depth; the mate in one carries its verdict,
+// Mates in one and two for either side, found at every depth; the mate in one ends the game,
 // and the line of the mate in two ends in mate. Knightmate's own nets: the royal piece walled in by
 // its own pawns, and a one-step piece that guards the mating rook like a king would.
 TEST_F(StrongTest, FindsMates) {
@@ -66,7 +71,7 @@ TEST_F(StrongTest, FindsMates) {
         const Move best = deepen_strong(c.depth);
         EXPECT_TRUE(before.unchanged()) << c.fen;
         EXPECT_EQ(s.root_score, c.score) << c.fen << " depth " << c.depth;
-        EXPECT_EQ(s.verdict, c.result) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(outcome(pos, best), c.result) << c.fen << " depth " << c.depth;
         ASSERT_TRUE(legal(best)) << c.fen << " " << coord(best);
         if (c.score == MATE - 2) {
             EXPECT_TRUE(mates(best)) << c.fen << " " << coord(best);
@@ -96,7 +101,7 @@ TEST_F(StrongTest, NoLegalMoveAndFiftyMoveVerdicts) {
         s.root_score = 12345;
         const Move best = deepen_strong(4);
         EXPECT_EQ(best.from, 0) << c.fen;
-        EXPECT_EQ(s.verdict, c.result) << c.fen;
+        EXPECT_EQ(outcome(pos, best), c.result) << c.fen;
         EXPECT_EQ(s.root_score, c.score) << c.fen;
     }
 }
@@ -121,7 +126,7 @@ TEST_F(StrongTest, LegalMoveAndPositionLeftAsFound) {
             const Move best = deepen_strong(9);
             EXPECT_TRUE(before.unchanged()) << fen;
             EXPECT_TRUE(legal(best)) << fen << " " << coord(best);
-            EXPECT_EQ(s.verdict, 0) << fen;
+            EXPECT_EQ(outcome(pos, best), 0) << fen;
             n = s.nodes;
         }
         EXPECT_EQ(nodes[0], nodes[1]) << fen;
@@ -135,21 +140,21 @@ TEST_F(StrongTest, LegalMoveAndPositionLeftAsFound) {
 // line comes from the root inside an iteration, which the test checks happens.
 TEST_F(StrongTest, StoppedIterationKeepsTheMoveThatRaisedAlpha) {
     struct StopAtNewBest : SearchReport {
-        SearchState *search = nullptr;
+        StrongWorker *search = nullptr;
         Move last_done = no_move; // the best of the last finished iteration
         int last_done_depth = 0;
         Move new_best = no_move;  // the first move of the line that differed
         int new_best_depth = 0;
-        void thinking(const SearchState &st, int) override {
-            if (new_best.from != 0 || last_done.from == 0 || st.pv_length[1] < 2) return;
-            if (same_move(st.pv[1][1], last_done)) return;
-            new_best = st.pv[1][1];
-            new_best_depth = st.iteration_depth;
-            search->stop = 1;
+        void thinking(const ThinkingLine &t) override {
+            if (new_best.from != 0 || last_done.from == 0 || t.line.empty()) return;
+            if (same_move(t.line[0], last_done)) return;
+            new_best = t.line[0];
+            new_best_depth = t.depth;
+            search->stop = true;
         }
-        void iteration_done(const SearchState &st, Move best) override {
-            last_done = best;
-            last_done_depth = st.iteration_depth;
+        void iteration_done(const IterationReport &r) override {
+            last_done = r.best;
+            last_done_depth = r.thinking.depth;
         }
     };
     const char *fens[] = {
@@ -188,7 +193,8 @@ TEST_F(StrongTest, TunablesReachTheSearch) {
         limits.profile = PROFILE_STRONG;
         limits.depth = 9;
         limits.tunables = t;
-        think(s, limits);
+        s.start = wall_now();
+        think_strong(s, limits);
         return s.nodes;
     };
     const StrongTunables defaults;
@@ -265,7 +271,7 @@ TEST_F(StrongTest, NoRepetitionWhenAhead) {
     };
     for (int depth : {4, 8}) {
         set_up_game();
-        EXPECT_EQ(coord(deepen(depth)), "a2a1") << "the classic search, depth " << depth;
+        EXPECT_EQ(coord(deepen_classic(depth)), "a2a1") << "the classic search, depth " << depth;
         set_up_game();
         const Move best = deepen_strong(depth);
         EXPECT_NE(coord(best), "a2a1") << "depth " << depth;
@@ -275,9 +281,9 @@ TEST_F(StrongTest, NoRepetitionWhenAhead) {
     // The same below the root, off the principal line: the node after a2a1, searched with a null
     // window on the draw, gives the draw rather than the table's loss for Black.
     set_up_game();
-    s.strong.root_count = pos.history_count;
-    s.strong.root_side = pos.side;
-    s.strong.contempt = 0;
+    s.tables.root_count = pos.history_count;
+    s.tables.root_side = pos.side;
+    s.tables.contempt = 0;
     s.iteration_depth = 4;
     MoveList list;
     list.count = 1;

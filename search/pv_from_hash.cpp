@@ -1,7 +1,7 @@
 // The lengthening of a principal variation cut short by table cutoffs.
 #include "search/internal.h"
 
-void pv_from_hash(SearchState &s, int n) {
+void pv_from_hash(ClassicWorker &s, int n) {
     if (n == 0) return;
     Position &pos = s.pos;
     const Move table_move = hash_table_move(*s.tt, pos);
