@@ -76,6 +76,10 @@ Move think_classic(ClassicWorker &s, SearchLimits &limits) {
         // The next iteration's killers must earn their places anew.
         for (int p = 0; p < MAX_PLY; p++) s.killer_score1[p] = s.killer_score2[p] = -MATE;
         if (limits.until_settled && settled(s)) break;
+        // Stopped by the clock or the caller: a further iteration would stop at its first check
+        // and show nothing, and with many threads on few cores each would cost the clock
+        // centiseconds it does not have.
+        if (s.stop) break;
     }
     if (s.iteration_depth > limits.depth) s.iteration_depth = limits.depth;
 

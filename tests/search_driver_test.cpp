@@ -247,6 +247,28 @@ TEST_F(DriverTest, RootReportsNewBestMovesFromTheThirdIteration) {
     EXPECT_GE(reports[4], 2);
 }
 
+// A fixed time per move that is already used up: depths 1 to 3 are searched, depth 4 stops at
+// its first clock check, and no later iteration begins (each would only stop again, and with
+// many threads on few cores cost the clock what it does not have). Likewise for a stop the
+// caller asks for.
+TEST_F(DriverTest, NoIterationBeginsAfterTheStop) {
+    for (const bool asked : {false, true}) {
+        set_up("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq -");
+        SearchControl control;
+        control.stop = asked;
+        s.control = &control;
+        SearchLimits limits;
+        limits.timed = true;
+        limits.time.fixed_time = asked ? 100000 : 20;
+        started_ago(asked ? 0 : 1000);
+        const Move best = think_classic(s, limits);
+        s.control = nullptr;
+        EXPECT_NE(best.from, 0) << asked;
+        EXPECT_TRUE(s.stop) << asked;
+        EXPECT_EQ(s.iteration_depth, 4) << asked;
+    }
+}
+
 TEST_F(DriverTest, ThinkWithNoTimeStillSearchesThreeDepthsAndBanks) {
     TimeControl clock;
     clock.moves_to_tc = 30;
