@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/tune.h"
+#include "tools/tune.h"
 #include "book/book.h"
 #include "search/internal.h"
 

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/datagen_record.h"
+#include "tools/datagen_record.h"
 #include "search/internal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "bench/tune.h"
+#include "tools/tune.h"
 #include "eval/eval.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/tune.h"
+#include "tools/tune.h"
 
 namespace {
 
