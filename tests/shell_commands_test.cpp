@@ -231,6 +231,13 @@ TEST_F(Commands, Level) {
         {"level 0 99999999999999999999 0", 0, LONG_MAX, LONG_MAX, LONG_MAX, 0},
         {"level 0 1 1e300", 0, 1, 6000, 6000, LONG_MAX},
         {"level 0 1 nan", 0, 1, 6000, 6000, 0},
+        // 92233720368547758 seconds are 2^63 centiseconds as a double: the first value that
+        // no long holds saturates too, and never wraps to the most negative increment.
+        {"level 0 1 92233720368547758", 0, 1, 6000, 6000, LONG_MAX},
+        {"level 0 1 92233720368547757", 0, 1, 6000, 6000, LONG_MAX},
+        {"level 0 1 -92233720368547758", 0, 1, 6000, 6000, LONG_MIN},
+        {"level 0 92233720368547758 0", 0, 92233720368547758, LONG_MAX, LONG_MAX, 0},
+        {"level 9223372036854775807 1 0", LONG_MAX, 1, 6000, 6000, 0},
     };
     for (const Case &c : cases) {
         game.clock.increment = 777; // an earlier increment never survives a level line
