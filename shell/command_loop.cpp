@@ -30,7 +30,8 @@ void handle_line(Engine &e, char *line) {
         answer_dot(e);
         return;
     }
-    const Move san = parse_san_move(e.game.pos, line);
+    // A move is the whole line: "edit" is no pawn capture, "e4 hello" no move.
+    const Move san = san_text_is_whole(line, e.game.pos.side) ? parse_san_move(e.game.pos, line) : no_move;
     if (san.from != 0) {
         play_typed_move(e, san);
         return;

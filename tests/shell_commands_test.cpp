@@ -320,10 +320,10 @@ TEST_F(Commands, ResultStartsANewGame) {
     EXPECT_EQ(game.force_mode, 0);
 }
 
-// Moves in SAN are tried first, as typed, so text after a move does not matter; interfaces' M
-// for the one-step piece is read as N.
+// Moves in SAN are tried first, as typed; check and annotation marks after a move do not
+// matter; interfaces' M for the one-step piece is read as N.
 TEST_F(Commands, SanMovesAsTyped) {
-    EXPECT_EQ(handle("e4 is best"), "");
+    EXPECT_EQ(handle("e4!?"), "");
     EXPECT_EQ(pos.board[E4], WPAWN);
     EXPECT_EQ(handle("Kf6"), ""); // Black's royal piece leaps like a knight
     EXPECT_EQ(pos.board[F6], BKING);

@@ -1,0 +1,80 @@
+// Sessions as a hostile or careless interface sends them, against the movra binary in both starts:
+// command words that look like the start of a move, take-backs after "white" and "black", lines
+// longer than the line buffer, a FEN of a game already drawn, a result that stays a result, the
+// user mode's answers to what it cannot use, and the prompt's ways out of a search.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hardening_util.h"
+#include "pipe_util.h"
+
+namespace {
+
+const std::string START_FEN = "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1";
+const std::string AFTER_E4 = "rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR b KQkq - 0 1";
+
+// The three ways a session reaches the command loop.
+struct Start {
+    const char *name;
+    std::vector<std::string> args;
+    std::string opening; // the lines before the session's own
+};
+const Start STARTS[] = {
+    {"plain prompt", {"-nopause"}, ""},
+    {"plain xboard", {"-nopause"}, "xboard\nprotover 2\n"},
+    {"user xboard", {"-user"}, "xboard\nprotover 2\n"},
+    {"user prompt", {"-user"}, ""},
+};
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &l : lines) text += l + "\n";
+    return text;
+}
+
+// The session's output; "quit" ends it.
+test::RunResult run(const Start &s, const std::vector<std::string> &lines) {
+    return test::run_binary(s.args, s.opening + joined(lines) + "quit\n", "", 60000 * test::time_scale());
+}
+
+// The output holds the FEN as a line of its own (after a prompt at the prompt).
+bool shows_fen(const std::string &out, const std::string &fen) {
+    return out.find("\n" + fen + "\n") != std::string::npos || out.find("> " + fen + "\n") != std::string::npos;
+}
+
+size_t count_of(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+} // namespace
+
+
+// with words after it is no move.
+TEST(Hostile, MoveTextEndsWhereTheMoveEnds) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string fen; // what "fen" shows at the end
+    } cases[] = {
+        // "edit" starts the edit; "." ends it with the pieces as they stand.
+        {{"force", "e4", "d5", "edit", ".", "fen"}, "rmbqkbmr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
+        {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fen"}, "1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1"},
+        {{"force", "e4 hello world", "fen"}, START_FEN},
+        {{"force", "Kf3 please", "fen"}, START_FEN},
+        {{"force", "e2e4e5", "fen"}, START_FEN},
+        {{"force", "e2e4", "e7e5x", "fen"}, AFTER_E4},
+        {{"force", "e4!?", "fen"}, AFTER_E4},
+        {{"force", "e2e4", "e5?!", "Kf3+", "fen"}, "rmbqkbmr/pppp1ppp/8/4p3/4P3/5K2/PPPP1PPP/RMBQ1BMR b kq - 1 2"},
+        {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fxe8=M#", "fen"}, "1k2M3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fxe8q", "fen"}, "1k2Q3/8/8/8/8/8/8/4K3 b - - 0 1"},
+    };
+    for (const Start &s : STARTS)
+        for (const Case &c : cases) {
+            const test::RunResult r = run(s, c.lines);
+            EXPECT_TRUE(shows_fen(r.out, c.fen)) << s.name << ": " << joined(c.lines) << r.out;
+            EXPECT_EQ(r.exit_code, 0) << s.name << ": " << joined(c.lines);
+        }
+}
