@@ -14,6 +14,14 @@ void print_diagram(const Engine &e) {
     display_board(e.game.pos, stdout, 1 - e.game.computer_side);
 }
 
+// The engine's turn is due. A plain start searches again in a game that is over and prints its
+// result at every pass, as its first version did; the user mode says the result once.
+bool engine_on_move(const Engine &e) {
+    const Game &g = e.game;
+    if (g.computer_side != g.pos.side || g.force_mode) return false;
+    return !(e.user.on && g.game_result != 0 && g.result_announced);
+}
+
 void play_typed_move(Engine &e, const Move &m) {
     play_move(e, m);
     if (e.session.show_diagram) print_diagram(e);
@@ -63,7 +71,10 @@ int run_loop(Engine &e) {
             // Not while a position is being edited: its lines, "." above all, belong to the edit.
             if (!e.session.edit.active) analyse(e);
         } else {
-            if (e.game.computer_side == e.game.pos.side && !e.game.force_mode) engine_turn(e);
+            if (engine_on_move(e)) {
+                engine_turn(e);
+                if (e.game.game_result != 0) e.game.result_announced = true;
+            }
             // The opponent's time: think on, where pondering is switched on.
             while (e.exit_code < 0 && ponder_due(e)) ponder(e);
         }

@@ -117,11 +117,13 @@ void cmd_ping(Engine &, const char *arg) {
 }
 
 void cmd_white(Engine &e, const char *) {
+    e.game.result_announced = false;
     e.game.pos.side = WHITE;
     e.game.computer_side = BLACK;
 }
 
 void cmd_black(Engine &e, const char *) {
+    e.game.result_announced = false;
     e.game.pos.side = BLACK;
     e.game.computer_side = WHITE;
 }

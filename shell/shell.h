@@ -29,12 +29,14 @@ struct Game {
     bool clock_known = false;  // "level" or "time" gave the clock under the protocol: it is real
     int move_time = 0;     // "st": centiseconds per move, never more; 0 when none
     int depth_limit = 0;   // "sd": deepest iteration; 0 when none
+    bool result_announced = false; // the engine printed the result of this position (the user mode says it once)
 
     // What take-backs replay: the position the moves start from and the moves since.
     Position start;                // the start of the game, or the position set up
     int start_ply = 0;             // plies before start: 2 * (move number - 1), one more for Black
     std::vector<Move> moves;       // the moves played from start
     std::vector<int> results;      // game_result before each of them
+    std::vector<int> sides;        // the side to move before each of them ("white" and "black" set it)
 
     // What the engine's last search said.
     int last_score = 0;            // its score, from the engine's side

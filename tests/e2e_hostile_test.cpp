@@ -78,3 +78,36 @@ TEST(Hostile, MoveTextEndsWhereTheMoveEnds) {
             EXPECT_EQ(r.exit_code, 0) << s.name << ": " << joined(c.lines);
         }
 }
+
+// A take-back after "white" or "black" gives back the side to move the position had.
+TEST(Hostile, UndoAfterWhiteOrBlackKeepsTheSideToMove) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string fen;
+    } cases[] = {
+        {{"force", "e2e4", "white", "d2d4", "undo", "fen"}, "rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
+        {{"force", "black", "e7e5", "undo", "fen"}, "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR b KQkq - 0 1"},
+        {{"force", "e2e4", "white", "d2d4", "black", "e7e5", "remove", "fen"},
+         "rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
+        {{"force", "e2e4", "white", "d2d4", "d7d5", "undo", "undo", "undo", "fen"}, START_FEN},
+    };
+    for (const Start &s : STARTS)
+        for (const Case &c : cases) {
+            const test::RunResult r = run(s, c.lines);
+            EXPECT_TRUE(shows_fen(r.out, c.fen)) << s.name << ": " << joined(c.lines) << r.out;
+        }
+}
+
+// result each time, as its first version did.
+TEST(Hostile, AResultIsAnnouncedOnce) {
+    const std::vector<std::string> lines = {"setboard 7k/8/5Q2/8/8/8/8/K6R b - - 0 1", "go", "fen", "hint", "draw",
+                                            "undo", "go", "ping 1"};
+    for (const Start &s : STARTS) {
+        const test::RunResult r = run(s, lines);
+        const size_t results = count_of(r.out, "1-0 {White Mates}\n");
+        if (s.args[0] == "-user") EXPECT_EQ(results, 1u) << s.name << r.out;
+        else EXPECT_GT(results, 1u) << s.name << r.out;
+        EXPECT_NE(r.out.find("pong 1\n"), std::string::npos) << s.name;
+        EXPECT_TRUE(shows_fen(r.out, "7k/8/5Q2/8/8/8/8/K6R b - - 0 1")) << s.name;
+    }
+}
