@@ -84,7 +84,14 @@ int run_loop(Engine &e) {
             std::printf("Movra> ");
         }
         // The end of the input ends the program as "quit" does.
-        if (!next_input_line(e.input, line)) return 0;
+        bool overlong = false;
+        if (!next_input_line(e.input, line, &overlong)) return 0;
+        if (overlong) {
+            // Its start alone could be another command than the one sent, or a FEN cut short.
+            std::printf("Error (line too long): more than %d characters, the line is not read: %.20s...\n",
+                        LINE_SIZE - 1, line);
+            continue;
+        }
         handle_line(e, line);
         if (e.exit_code >= 0) return e.exit_code;
     }

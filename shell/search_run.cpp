@@ -26,6 +26,7 @@ bool first_word_is(const char *line, const char *word) {
 // Handles a line that arrived during the search, when it need not end the search; false for
 // the lines that do end it (moves, "?", "new", "quit", "force", "undo", ... and any other).
 bool answer_during_search(Engine &e, const std::string &text) {
+    if (is_overlong_line(text)) return false; // the command loop refuses it
     char line[LINE_SIZE];
     std::snprintf(line, sizeof line, "%s", text.c_str());
     char lower[LINE_SIZE];

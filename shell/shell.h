@@ -64,7 +64,10 @@ struct InputQueue {
 };
 bool start_input_reader(InputQueue &q); // false when no thread or pipe could be had
 void stop_input_reader(InputQueue &q);  // the reader ends and is joined; nothing is read after it
-bool next_input_line(InputQueue &q, char *buffer); // waits for a line; false once the input is over
+// Waits for a line; false once the input is over. A line too long to be read comes cut, with
+// *overlong set: it is to be refused, not run.
+bool next_input_line(InputQueue &q, char *buffer, bool *overlong);
+bool is_overlong_line(const std::string &line);    // a queued line too long to be read: refused whole
 
 // ---- The session's settings.
 struct Session {

@@ -98,6 +98,43 @@ TEST(Hostile, UndoAfterWhiteOrBlackKeepsTheSideToMove) {
         }
 }
 
+// carriage return before its newline.
+TEST(Hostile, OverlongLinesAreRefusedWhole) {
+    const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+    const std::string refused = "Error (line too long): more than 255 characters, the line is not read: ";
+    const std::string ping255 = "ping 5" + std::string(249, ' ');
+    ASSERT_EQ(ping255.size(), 255u);
+    for (const Start &s : STARTS) {
+        const test::RunResult r = run(s, {"force", "setboard " + fen + std::string(220, ' ') + "GARBAGE", "fen",
+                                          ping255, ping255 + "\r", ping255 + " ", "ping 6" + std::string(1 << 20, 'x'),
+                                          std::string(300, '\0') + "x", "ping 7"});
+        EXPECT_TRUE(shows_fen(r.out, START_FEN)) << s.name << r.out;
+        EXPECT_EQ(r.out.find(fen), std::string::npos) << s.name;
+        EXPECT_EQ(count_of(r.out, refused), 4u) << s.name << r.out;
+        EXPECT_EQ(count_of(r.out, "pong 5\n"), 2u) << s.name;
+        EXPECT_EQ(r.out.find("pong 6"), std::string::npos) << s.name;
+        EXPECT_NE(r.out.find("pong 7\n"), std::string::npos) << s.name;
+        EXPECT_EQ(r.exit_code, 0) << s.name;
+    }
+}
+
+// position stays. A count of 100 is a game still on.
+TEST(Hostile, FiftyMoveCountAboveTheLimitIsRefused) {
+    for (const Start &s : STARTS) {
+        const test::RunResult r = run(s, {"force", "setboard 4k3/8/8/8/8/8/8/4K2R w - - 150 1", "fen",
+                                          "setboard 4k3/8/8/8/8/8/8/4K2R w - - 100 1", "fen"});
+        const std::string reason = "more than 100 plies without capture or pawn move: the game is drawn";
+        if (std::string(s.name) == "plain xboard")
+            EXPECT_NE(r.out.find("tellusererror Illegal position\n"), std::string::npos) << r.out;
+        else if (std::string(s.name) == "user xboard")
+            EXPECT_NE(r.out.find("tellusererror Illegal position: " + reason + "\n"), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.out.find("Illegal position: " + reason + "\n"), std::string::npos) << s.name << r.out;
+        EXPECT_TRUE(shows_fen(r.out, START_FEN)) << s.name;
+        EXPECT_TRUE(shows_fen(r.out, "4k3/8/8/8/8/8/8/4K2R w - - 100 1")) << s.name;
+    }
+}
+
 // result each time, as its first version did.
 TEST(Hostile, AResultIsAnnouncedOnce) {
     const std::vector<std::string> lines = {"setboard 7k/8/5Q2/8/8/8/8/K6R b - - 0 1", "go", "fen", "hint", "draw",
