@@ -59,14 +59,23 @@ void handle_line(Engine &e, char *line) {
     char typed[LINE_SIZE];
     std::snprintf(typed, sizeof typed, "%s", line);
     lower_in_place(line);
-    if (!run_command(e, line, typed) && !e.session.xboard_mode) std::printf("Illegal move: %s\n", line);
+    if (refuse_bad_number(e, line, typed)) return;
+    if (!run_command(e, line, typed)) answer_unknown_line(e, line, typed);
 }
 
 namespace {
 
+bool is_exit_line(const char *line) {
+    char lower[LINE_SIZE];
+    std::snprintf(lower, sizeof lower, "%s", line);
+    lower_in_place(lower);
+    return std::strcmp(lower, "exit") == 0;
+}
+
 int run_loop(Engine &e) {
     char line[LINE_SIZE] = "";
     for (;;) {
+        const bool prompt_analysis = e.session.analyzing && !e.session.xboard_mode && !e.session.edit.active;
         if (e.session.analyzing) {
             // Not while a position is being edited: its lines, "." above all, belong to the edit.
             if (!e.session.edit.active) analyse(e);
@@ -92,6 +101,8 @@ int run_loop(Engine &e) {
                         LINE_SIZE - 1, line);
             continue;
         }
+        // At the prompt the line typed has ended the analysis already; "exit" ends nothing more.
+        if (prompt_analysis && is_exit_line(line)) continue;
         handle_line(e, line);
         if (e.exit_code >= 0) return e.exit_code;
     }

@@ -55,7 +55,8 @@ int set_up_game(Engine &e, const Setup &s) {
 }
 
 void report_setup_error(const Engine &e, int error) {
-    if (e.session.xboard_mode) std::printf("tellusererror Illegal position\n");
+    if (e.session.xboard_mode && e.user.on) std::printf("tellusererror Illegal position: %s\n", setup_error_text(error));
+    else if (e.session.xboard_mode) std::printf("tellusererror Illegal position\n");
     else std::printf("Illegal position: %s\n", setup_error_text(error));
 }
 

@@ -32,6 +32,7 @@ bool answer_during_search(Engine &e, const std::string &text) {
     char lower[LINE_SIZE];
     std::snprintf(lower, sizeof lower, "%s", line);
     lower_in_place(lower);
+    if (refuse_bad_number(e, lower, line)) return true; // the user mode's error; the setting stays
     Session &session = e.session;
     // The move pondered on: the ponder search becomes the engine's own.
     if (session.pondering && is_ponder_move(e, line)) {
@@ -76,6 +77,18 @@ bool answer_during_search(Engine &e, const std::string &text) {
     return false;
 }
 
+// The input has ended, or holds "quit" (the caller holds the queue's lock).
+bool quit_waiting(const InputQueue &q) {
+    if (q.ended) return true;
+    for (const std::string &line : q.lines) {
+        char lower[LINE_SIZE];
+        std::snprintf(lower, sizeof lower, "%s", line.c_str());
+        lower_in_place(lower);
+        if (std::strcmp(lower, "quit") == 0) return true;
+    }
+    return false;
+}
+
 // The shell's side of a running search, until the search has ended (done, under the queue's lock).
 void watch_input(Engine &e, const bool &done) {
     InputQueue &q = e.input;
@@ -99,6 +112,11 @@ void watch_input(Engine &e, const bool &done) {
         }
         if (watching && !stopping && q.ended) {
             stopping = true;
+            e.control.stop.store(true, std::memory_order_relaxed);
+            continue;
+        }
+        if (!watching && !stopping && e.user.on && quit_waiting(q)) {
+            stopping = true; // the user mode's prompt: "quit" and the end of input do not wait
             e.control.stop.store(true, std::memory_order_relaxed);
             continue;
         }

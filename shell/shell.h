@@ -175,6 +175,12 @@ void print_user_features(const Engine &e); // the feature lines of the user mode
 int run_user_command(Engine &e, const char *line, const char *typed);
 void set_option(Engine &e, const char *text); // one "NAME=VALUE", as typed
 void user_error(const Engine &e, const std::string &message); // a refusal the user sees
+// The user mode's refusal of a command whose number cannot be used (user_answers.cpp): printed,
+// and true; false when the line is not refused (and always in a plain start).
+bool refuse_bad_number(const Engine &e, const char *line, const char *typed);
+// A line that is neither move nor command: "Illegal move" at the prompt; under the protocol
+// silence in a plain start, the protocol's error or illegal-move answer in the user mode.
+void answer_unknown_line(const Engine &e, const char *line, const char *typed);
 
 // ---- Command loop (command_loop.cpp, input.cpp, commands.cpp).
 constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero

@@ -52,7 +52,8 @@ size_t count_of(const std::string &text, const std::string &what) {
 
 } // namespace
 
-
+// A line is a move only when its move text ends where the move ends (check and annotation marks
+// aside): "edit" is no pawn capture, "fen" no capture promoting to the one-step piece, and a move
 // with words after it is no move.
 TEST(Hostile, MoveTextEndsWhereTheMoveEnds) {
     struct Case {
@@ -98,6 +99,8 @@ TEST(Hostile, UndoAfterWhiteOrBlackKeepsTheSideToMove) {
         }
 }
 
+// A line longer than the line buffer is refused whole, with a message, in both starts: its
+// start is never run. A line of exactly the buffer's 255 characters is read, with or without a
 // carriage return before its newline.
 TEST(Hostile, OverlongLinesAreRefusedWhole) {
     const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
@@ -118,6 +121,7 @@ TEST(Hostile, OverlongLinesAreRefusedWhole) {
     }
 }
 
+// A FEN whose fifty-move count says the game is drawn already is refused with the reason; the
 // position stays. A count of 100 is a game still on.
 TEST(Hostile, FiftyMoveCountAboveTheLimitIsRefused) {
     for (const Start &s : STARTS) {
@@ -135,6 +139,8 @@ TEST(Hostile, FiftyMoveCountAboveTheLimitIsRefused) {
     }
 }
 
+// The user mode announces a game's result once; the lines after it are answered, not met with
+// the result again. A plain start searches the finished game again at every pass and prints the
 // result each time, as its first version did.
 TEST(Hostile, AResultIsAnnouncedOnce) {
     const std::vector<std::string> lines = {"setboard 7k/8/5Q2/8/8/8/8/K6R b - - 0 1", "go", "fen", "hint", "draw",
@@ -146,5 +152,70 @@ TEST(Hostile, AResultIsAnnouncedOnce) {
         else EXPECT_GT(results, 1u) << s.name << r.out;
         EXPECT_NE(r.out.find("pong 1\n"), std::string::npos) << s.name;
         EXPECT_TRUE(shows_fen(r.out, "7k/8/5Q2/8/8/8/8/K6R b - - 0 1")) << s.name;
+    }
+}
+
+// Under xboard the user mode answers what it cannot use in the protocol's words; a plain start
+// stays silent, as its first version was.
+TEST(Hostile, UserModeAnswersUnderTheProtocol) {
+    struct Case {
+        std::string line, answer;
+    } cases[] = {
+        {"usermove e2e4", "Error (unknown command): usermove e2e4"},
+        {"bogus", "Error (unknown command): bogus"},
+        {"edit me", "Error (unknown command): edit me"},
+        {"Ke2", "Illegal move: Ke2"},
+        {"O-O", "Illegal move: O-O"},
+        {"e2-e5", "Illegal move: e2-e5"},
+        {"cores 0", "Error (cores needs a thread count from 1 to 64): cores 0"},
+        {"cores -1", "Error (cores needs a thread count from 1 to 64): cores -1"},
+        {"cores abc", "Error (cores needs a thread count from 1 to 64): cores abc"},
+        {"st abc", "Error (st needs seconds, 0 or more): st abc"},
+        {"sd abc", "Error (sd needs a depth, 0 or more): sd abc"},
+        {"level x", "Error (level needs moves, minutes[:seconds] and seconds): level x"},
+        {"time abc", "Error (time needs centiseconds): time abc"},
+        {"ping abc", "Error (ping needs a number): ping abc"},
+        {"setboard 8/8/8 w - - 0 1", "tellusererror Illegal position: not a FEN"},
+        {"setboard 8/8/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position: each side needs exactly one royal piece"},
+    };
+    std::vector<std::string> lines = {"force"};
+    for (const Case &c : cases) lines.push_back(c.line);
+    lines.push_back("ping 9");
+    const test::RunResult user = run(STARTS[2], lines);
+    for (const Case &c : cases) EXPECT_NE(user.out.find("\n" + c.answer + "\n"), std::string::npos) << c.line;
+    EXPECT_EQ(user.out.find("pong 0"), std::string::npos);
+    EXPECT_NE(user.out.find("\npong 9\n"), std::string::npos);
+    // A plain start: nothing but the refused position's line and the pongs.
+    const test::RunResult plain = run(STARTS[1], lines);
+    const size_t features = plain.out.find("done=1\n");
+    ASSERT_NE(features, std::string::npos);
+    EXPECT_EQ(plain.out.substr(features + 7), "pong 0\ntellusererror Illegal position\n"
+                                              "tellusererror Illegal position\npong 9\n");
+}
+
+// At the prompt "exit" ends an analysis, not the program, in both starts.
+TEST(Hostile, ExitEndsAnAnalysisAtThePrompt) {
+    for (const Start &s : {STARTS[0], STARTS[3]}) {
+        test::LiveEngine e = test::start_engine(s.args, "");
+        ASSERT_TRUE(test::send(e, "analyze\n"));
+        ASSERT_TRUE(test::read_until(e, "Movra> ", 20000 * test::time_scale()));
+        e.out.clear();
+        ASSERT_TRUE(test::send(e, "exit\nfen\n"));
+        EXPECT_TRUE(test::read_until(e, START_FEN + "\n", 20000 * test::time_scale())) << s.name << e.out;
+        ASSERT_TRUE(test::send(e, "quit\n"));
+        EXPECT_EQ(test::wait_exit(e, 20000 * test::time_scale()), 0) << s.name;
+    }
+}
+
+// At the user mode's prompt "quit" and the end of the input stop the engine's search at once;
+// they do not wait for a move of a thousand seconds.
+TEST(Hostile, QuitStopsASearchAtTheUserModesPrompt) {
+    for (const char *end : {"quit\n", ""}) {
+        test::LiveEngine e = test::start_engine({"-user"}, "");
+        ASSERT_TRUE(test::send(e, "setboard rmbqkbmr/ppp2ppp/3p4/4p3/4P3/3P4/PPP2PPP/RMBQKBMR w KQkq - 0 3\nlevel 0 100 0\nst 1000\ngo\n"));
+        ASSERT_TRUE(test::read_until(e, "\n4  ", 30000 * test::time_scale())) << e.out; // thinking at depth 4
+        if (*end) ASSERT_TRUE(test::send(e, end));
+        else test::close_input(e);
+        EXPECT_EQ(test::wait_exit(e, 10000 * test::time_scale()), 0) << (*end ? "quit" : "end of input") << e.out;
     }
 }
