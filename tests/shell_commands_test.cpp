@@ -238,6 +238,7 @@ TEST_F(Commands, Level) {
         {"level 0 1 -92233720368547758", 0, 1, 6000, 6000, LONG_MIN},
         {"level 0 92233720368547758 0", 0, 92233720368547758, LONG_MAX, LONG_MAX, 0},
         {"level 9223372036854775807 1 0", LONG_MAX, 1, 6000, 6000, 0},
+        {"level 0 0:99999999999999999999 0", 0, 0, LONG_MAX, LONG_MAX, 0},
     };
     for (const Case &c : cases) {
         game.clock.increment = 777; // an earlier increment never survives a level line
