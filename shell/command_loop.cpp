@@ -80,12 +80,15 @@ int run_loop(Engine &e) {
             // Not while a position is being edited: its lines, "." above all, belong to the edit.
             if (!e.session.edit.active) analyse(e);
         } else {
+            bool played = false; // a result now on the game was printed with the move or instead of it
             if (engine_on_move(e)) {
                 engine_turn(e);
-                if (e.game.game_result != 0) e.game.result_announced = true;
+                played = true;
             }
-            // The opponent's time: think on, where pondering is switched on.
-            while (e.exit_code < 0 && ponder_due(e)) ponder(e);
+            // The opponent's time: think on, where pondering is switched on. A ponder hit plays
+            // the engine's move too; pondering needs a game that is not over.
+            for (; e.exit_code < 0 && ponder_due(e); played = true) ponder(e);
+            if (played && e.game.game_result != 0) e.game.result_announced = true;
         }
         if (e.exit_code >= 0) return e.exit_code;
         if (!e.session.xboard_mode) {
