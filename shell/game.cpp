@@ -55,9 +55,10 @@ int set_up_game(Engine &e, const Setup &s) {
 }
 
 void report_setup_error(const Engine &e, int error) {
-    if (e.session.xboard_mode && e.user.on) std::printf("tellusererror Illegal position: %s\n", setup_error_text(error));
-    else if (e.session.xboard_mode) std::printf("tellusererror Illegal position\n");
-    else std::printf("Illegal position: %s\n", setup_error_text(error));
+    // The user mode says why under the protocol too; a plain start keeps its first version's line.
+    if (!e.session.xboard_mode) std::printf("Illegal position: %s\n", setup_error_text(error));
+    else if (e.user.on) std::printf("tellusererror Illegal position: %s\n", setup_error_text(error));
+    else std::printf("tellusererror Illegal position\n");
 }
 
 int move_number(const Game &g) {

@@ -13,7 +13,8 @@
 namespace {
 
 bool blank_from(const char *p) {
-    while (*p == ' ' || *p == '\t') p++;
+    while (*p == ' ' || *p == '\t')
+        p++;
     return *p == '\0';
 }
 
@@ -38,7 +39,8 @@ bool level_fields(const char *text) {
     if (!read_long(p, &value, &p) || value < 0) return false;
     if (!read_long(p, &value, &p) || value < 0) return false;
     if (*p == ':') {
-        if (!std::isdigit(static_cast<unsigned char>(p[1])) || !read_long(p + 1, &value, &p) || value < 0) return false;
+        if (!std::isdigit(static_cast<unsigned char>(p[1])) || !read_long(p + 1, &value, &p) || value < 0)
+            return false;
     }
     return blank_from(p) || whole_seconds(p);
 }
@@ -58,7 +60,8 @@ struct NumberCheck {
 };
 
 constexpr NumberCheck checks[] = {
-    {"cores", "cores needs a thread count from 1 to 64", [](const char *a) { return whole_integer(a, 1, MAX_THREADS); }},
+    {"cores", "cores needs a thread count from 1 to 64",
+     [](const char *a) { return whole_integer(a, 1, MAX_THREADS); }},
     {"st", "st needs seconds, 0 or more", whole_seconds},
     {"sd", "sd needs a depth, 0 or more", [](const char *a) { return whole_integer(a, 0, LONG_MAX); }},
     {"level", "level needs moves, minutes[:seconds] and seconds", level_fields},
@@ -86,6 +89,8 @@ void answer_unknown_line(const Engine &e, const char *line, const char *typed) {
         return;
     }
     if (!e.user.on) return; // the first version's silence under the protocol
-    if (san_text_is_whole(typed, e.game.pos.side)) std::printf("Illegal move: %s\n", typed);
-    else std::printf("Error (unknown command): %s\n", typed);
+    if (san_text_is_whole(typed, e.game.pos.side))
+        std::printf("Illegal move: %s\n", typed);
+    else
+        std::printf("Error (unknown command): %s\n", typed);
 }

@@ -30,7 +30,8 @@ const Start STARTS[] = {
 
 std::string joined(const std::vector<std::string> &lines) {
     std::string text;
-    for (const std::string &l : lines) text += l + "\n";
+    for (const std::string &l : lines)
+        text += l + "\n";
     return text;
 }
 
@@ -41,12 +42,14 @@ test::RunResult run(const Start &s, const std::vector<std::string> &lines) {
 
 // The output holds the FEN as a line of its own (after a prompt at the prompt).
 bool shows_fen(const std::string &out, const std::string &fen) {
-    return out.find("\n" + fen + "\n") != std::string::npos || out.find("> " + fen + "\n") != std::string::npos;
+    return out.find("\n" + fen + "\n") != std::string::npos ||
+           out.find("> " + fen + "\n") != std::string::npos;
 }
 
 size_t count_of(const std::string &text, const std::string &what) {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
     return n;
 }
 
@@ -61,16 +64,20 @@ TEST(Hostile, MoveTextEndsWhereTheMoveEnds) {
         std::string fen; // what "fen" shows at the end
     } cases[] = {
         // "edit" starts the edit; "." ends it with the pieces as they stand.
-        {{"force", "e4", "d5", "edit", ".", "fen"}, "rmbqkbmr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
+        {{"force", "e4", "d5", "edit", ".", "fen"},
+         "rmbqkbmr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
         {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fen"}, "1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1"},
         {{"force", "e4 hello world", "fen"}, START_FEN},
         {{"force", "Kf3 please", "fen"}, START_FEN},
         {{"force", "e2e4e5", "fen"}, START_FEN},
         {{"force", "e2e4", "e7e5x", "fen"}, AFTER_E4},
         {{"force", "e4!?", "fen"}, AFTER_E4},
-        {{"force", "e2e4", "e5?!", "Kf3+", "fen"}, "rmbqkbmr/pppp1ppp/8/4p3/4P3/5K2/PPPP1PPP/RMBQ1BMR b kq - 1 2"},
-        {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fxe8=M#", "fen"}, "1k2M3/8/8/8/8/8/8/4K3 b - - 0 1"},
-        {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fxe8q", "fen"}, "1k2Q3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"force", "e2e4", "e5?!", "Kf3+", "fen"},
+         "rmbqkbmr/pppp1ppp/8/4p3/4P3/5K2/PPPP1PPP/RMBQ1BMR b kq - 1 2"},
+        {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fxe8=M#", "fen"},
+         "1k2M3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"force", "setboard 1k2r3/5P2/8/8/8/8/8/4K3 w - - 0 1", "fxe8q", "fen"},
+         "1k2Q3/8/8/8/8/8/8/4K3 b - - 0 1"},
     };
     for (const Start &s : STARTS)
         for (const Case &c : cases) {
@@ -86,8 +93,10 @@ TEST(Hostile, UndoAfterWhiteOrBlackKeepsTheSideToMove) {
         std::vector<std::string> lines;
         std::string fen;
     } cases[] = {
-        {{"force", "e2e4", "white", "d2d4", "undo", "fen"}, "rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
-        {{"force", "black", "e7e5", "undo", "fen"}, "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR b KQkq - 0 1"},
+        {{"force", "e2e4", "white", "d2d4", "undo", "fen"},
+         "rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
+        {{"force", "black", "e7e5", "undo", "fen"},
+         "rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR b KQkq - 0 1"},
         {{"force", "e2e4", "white", "d2d4", "black", "e7e5", "remove", "fen"},
          "rmbqkbmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQKBMR w KQkq - 0 1"},
         {{"force", "e2e4", "white", "d2d4", "d7d5", "undo", "undo", "undo", "fen"}, START_FEN},
@@ -108,9 +117,10 @@ TEST(Hostile, OverlongLinesAreRefusedWhole) {
     const std::string ping255 = "ping 5" + std::string(249, ' ');
     ASSERT_EQ(ping255.size(), 255u);
     for (const Start &s : STARTS) {
-        const test::RunResult r = run(s, {"force", "setboard " + fen + std::string(220, ' ') + "GARBAGE", "fen",
-                                          ping255, ping255 + "\r", ping255 + " ", "ping 6" + std::string(1 << 20, 'x'),
-                                          std::string(300, '\0') + "x", "ping 7"});
+        const test::RunResult r =
+            run(s, {"force", "setboard " + fen + std::string(220, ' ') + "GARBAGE", "fen", ping255,
+                    ping255 + "\r", ping255 + " ", "ping 6" + std::string(1 << 20, 'x'),
+                    std::string(300, '\0') + "x", "ping 7"});
         EXPECT_TRUE(shows_fen(r.out, START_FEN)) << s.name << r.out;
         EXPECT_EQ(r.out.find(fen), std::string::npos) << s.name;
         EXPECT_EQ(count_of(r.out, refused), 4u) << s.name << r.out;
@@ -131,7 +141,8 @@ TEST(Hostile, FiftyMoveCountAboveTheLimitIsRefused) {
         if (std::string(s.name) == "plain xboard")
             EXPECT_NE(r.out.find("tellusererror Illegal position\n"), std::string::npos) << r.out;
         else if (std::string(s.name) == "user xboard")
-            EXPECT_NE(r.out.find("tellusererror Illegal position: " + reason + "\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("tellusererror Illegal position: " + reason + "\n"), std::string::npos)
+                << r.out;
         else
             EXPECT_NE(r.out.find("Illegal position: " + reason + "\n"), std::string::npos) << s.name << r.out;
         EXPECT_TRUE(shows_fen(r.out, START_FEN)) << s.name;
@@ -143,13 +154,15 @@ TEST(Hostile, FiftyMoveCountAboveTheLimitIsRefused) {
 // the result again. A plain start searches the finished game again at every pass and prints the
 // result each time, as its first version did.
 TEST(Hostile, AResultIsAnnouncedOnce) {
-    const std::vector<std::string> lines = {"setboard 7k/8/5Q2/8/8/8/8/K6R b - - 0 1", "go", "fen", "hint", "draw",
-                                            "undo", "go", "ping 1"};
+    const std::vector<std::string> lines = {
+        "setboard 7k/8/5Q2/8/8/8/8/K6R b - - 0 1", "go", "fen", "hint", "draw", "undo", "go", "ping 1"};
     for (const Start &s : STARTS) {
         const test::RunResult r = run(s, lines);
         const size_t results = count_of(r.out, "1-0 {White Mates}\n");
-        if (s.args[0] == "-user") EXPECT_EQ(results, 1u) << s.name << r.out;
-        else EXPECT_GT(results, 1u) << s.name << r.out;
+        if (s.args[0] == "-user")
+            EXPECT_EQ(results, 1u) << s.name << r.out;
+        else
+            EXPECT_GT(results, 1u) << s.name << r.out;
         EXPECT_NE(r.out.find("pong 1\n"), std::string::npos) << s.name;
         EXPECT_TRUE(shows_fen(r.out, "7k/8/5Q2/8/8/8/8/K6R b - - 0 1")) << s.name;
     }
@@ -176,13 +189,16 @@ TEST(Hostile, UserModeAnswersUnderTheProtocol) {
         {"time abc", "Error (time needs centiseconds): time abc"},
         {"ping abc", "Error (ping needs a number): ping abc"},
         {"setboard 8/8/8 w - - 0 1", "tellusererror Illegal position: not a FEN"},
-        {"setboard 8/8/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position: each side needs exactly one royal piece"},
+        {"setboard 8/8/8/8/8/8/8/4K3 w - - 0 1",
+         "tellusererror Illegal position: each side needs exactly one royal piece"},
     };
     std::vector<std::string> lines = {"force"};
-    for (const Case &c : cases) lines.push_back(c.line);
+    for (const Case &c : cases)
+        lines.push_back(c.line);
     lines.push_back("ping 9");
     const test::RunResult user = run(STARTS[2], lines);
-    for (const Case &c : cases) EXPECT_NE(user.out.find("\n" + c.answer + "\n"), std::string::npos) << c.line;
+    for (const Case &c : cases)
+        EXPECT_NE(user.out.find("\n" + c.answer + "\n"), std::string::npos) << c.line;
     EXPECT_EQ(user.out.find("pong 0"), std::string::npos);
     EXPECT_NE(user.out.find("\npong 9\n"), std::string::npos);
     // A plain start: nothing but the refused position's line and the pongs.
@@ -212,10 +228,14 @@ TEST(Hostile, ExitEndsAnAnalysisAtThePrompt) {
 TEST(Hostile, QuitStopsASearchAtTheUserModesPrompt) {
     for (const char *end : {"quit\n", ""}) {
         test::LiveEngine e = test::start_engine({"-user"}, "");
-        ASSERT_TRUE(test::send(e, "setboard rmbqkbmr/ppp2ppp/3p4/4p3/4P3/3P4/PPP2PPP/RMBQKBMR w KQkq - 0 3\nlevel 0 100 0\nst 1000\ngo\n"));
+        ASSERT_TRUE(test::send(e, "setboard rmbqkbmr/ppp2ppp/3p4/4p3/4P3/3P4/PPP2PPP/RMBQKBMR w KQkq - 0 "
+                                  "3\nlevel 0 100 0\nst 1000\ngo\n"));
         ASSERT_TRUE(test::read_until(e, "\n4  ", 30000 * test::time_scale())) << e.out; // thinking at depth 4
-        if (*end) ASSERT_TRUE(test::send(e, end));
-        else test::close_input(e);
-        EXPECT_EQ(test::wait_exit(e, 10000 * test::time_scale()), 0) << (*end ? "quit" : "end of input") << e.out;
+        if (*end)
+            ASSERT_TRUE(test::send(e, end));
+        else
+            test::close_input(e);
+        EXPECT_EQ(test::wait_exit(e, 10000 * test::time_scale()), 0)
+            << (*end ? "quit" : "end of input") << e.out;
     }
 }

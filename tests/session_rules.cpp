@@ -95,17 +95,20 @@ int main() {
             Position pos;
             std::string answer;
             if (set_up(line.substr(6), pos))
-                for (const auto &[text, after] : legal_moves(pos)) answer += (answer.empty() ? "" : " ") + text;
+                for (const auto &[text, after] : legal_moves(pos))
+                    answer += (answer.empty() ? "" : " ") + text;
             std::cout << (answer.empty() ? "-" : answer) << std::endl;
         } else if (line.rfind("legal ", 0) == 0) {
             std::vector<std::string> fields;
             std::istringstream in(line.substr(6));
-            for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+            for (std::string f; std::getline(in, f, '\t');)
+                fields.push_back(f);
             std::string move = fields.empty() ? "" : fields[0];
             if (move.size() == 5 && move[4] == 'm') move[4] = 'n';
             bool legal = false;
             Position pos, after;
-            for (size_t i = 1; i < fields.size() && !legal; i++) legal = set_up(fields[i], pos) && legal_near(pos, move, after);
+            for (size_t i = 1; i < fields.size() && !legal; i++)
+                legal = set_up(fields[i], pos) && legal_near(pos, move, after);
             char fen[128] = "";
             if (legal) write_fen(after, fen, 1);
             std::cout << (legal ? std::string("yes ") + fen : "no") << std::endl;
