@@ -203,10 +203,12 @@ enum : int {
     SETUP_ROYAL_COUNT = 2, // not exactly one royal piece a side
     SETUP_PAWN_RANK = 3,   // a pawn on the first or last rank
     SETUP_CHECK = 4,       // the side not to move stands in check
-    SETUP_TOO_MANY = 5     // more pieces than the piece list holds
+    SETUP_TOO_MANY = 5,    // more pieces than the piece list holds
+    SETUP_FIFTY = 6        // a fifty-move count above FEN_FIFTY_MAX: the game is drawn already
 };
 int piece_of_letter(char c); // FEN letters, N or M for the one-step piece; EMPTY for any other
 void clear_setup(Setup &s);  // an empty board, White to move, every castling right
+constexpr int FEN_FIFTY_MAX = 100; // the most plies without capture or pawn move of a game not yet drawn
 int parse_fen(const char *fen, Setup &s);          // SETUP_OK or SETUP_SYNTAX
 int setup_position(Position &pos, const Setup &s); // SETUP_OK, or why not; pos is unchanged then
 const char *setup_error_text(int error);

@@ -130,7 +130,7 @@ int parse_fen(const char *fen, Setup &s) {
 
 int setup_position(Position &pos, const Setup &s) {
     // 1. What no game can reach: not one royal piece a side, a pawn on the first or last rank,
-    // more pieces than the piece list holds.
+    // more pieces than the piece list holds; and a game already drawn by the fifty-move rule.
     int royals[2] = {0, 0}, pieces = 0;
     for (int i = 0; i < 64; i++) {
         const int code = s.squares[i];
@@ -142,6 +142,8 @@ int setup_position(Position &pos, const Setup &s) {
     }
     if (royals[WHITE] != 1 || royals[BLACK] != 1) return SETUP_ROYAL_COUNT;
     if (pieces > 32) return SETUP_TOO_MANY;
+    // A game past the fifty-move rule is over: there is nothing to search or play.
+    if (s.fifty > FEN_FIFTY_MAX) return SETUP_FIFTY;
 
     // 2. The board, on a copy, so that a refused position leaves the game as it was.
     Position p = pos;
@@ -196,6 +198,7 @@ const char *setup_error_text(int error) {
     case SETUP_PAWN_RANK: return "a pawn stands on the first or last rank";
     case SETUP_CHECK: return "the side not to move is in check";
     case SETUP_TOO_MANY: return "more than 32 pieces";
+    case SETUP_FIFTY: return "more than 100 plies without capture or pawn move: the game is drawn";
     case SETUP_SYNTAX: return "not a FEN";
     default: return "";
     }

@@ -25,6 +25,9 @@ struct SanPattern {
 int read_san_pattern(std::string_view text, SanPattern &out, int side);
 int promotion_code(char letter, int side); // Q, R, N, M, B in either case; 0 for anything else
 Move parse_san_move(Position &pos, const char *text); // the one legal move the text names, else no_move
+// The text is a move and nothing more: it ends where the move ends, check and annotation marks
+// (+ # ! ?) aside. parse_san_move reads a move at the start of a longer text, as PGN needs.
+bool san_text_is_whole(std::string_view text, int side);
 
 // ---- Book file and lookup (book_probe.cpp).
 struct BookEntry {

@@ -175,6 +175,26 @@ int read_san_pattern(std::string_view text, SanPattern &out, int side) {
     return -1;
 }
 
+// After the pattern: a promotion suffix ("=Q", or a letter after a named target square), then
+// only check and annotation marks.
+bool san_text_is_whole(std::string_view text, int side) {
+    SanPattern p;
+    const int read = read_san_pattern(text, p, side);
+    if (read < 0) return false;
+    size_t i = static_cast<size_t>(read);
+    if (p.pawn_move) {
+        if (at(text, i) == '=' && promotion_code(static_cast<char>(at(text, i + 1)), side))
+            i += 2;
+        else if (p.to_rank && promotion_code(static_cast<char>(at(text, i)), side))
+            i += 1;
+    }
+    for (; i < text.size(); i++) {
+        const unsigned char c = at(text, i);
+        if (c != '+' && c != '#' && c != '!' && c != '?') return false;
+    }
+    return true;
+}
+
 Move parse_san_move(Position &pos, const char *text) {
     SanPattern p;
     if (read_san_pattern(text, p, pos.side) < 0) return no_move;

@@ -14,6 +14,14 @@ void print_diagram(const Engine &e) {
     display_board(e.game.pos, stdout, 1 - e.game.computer_side);
 }
 
+// The engine's turn is due. A plain start searches again in a game that is over and prints its
+// result at every pass, as its first version did; the user mode says the result once.
+bool engine_on_move(const Engine &e) {
+    const Game &g = e.game;
+    if (g.computer_side != g.pos.side || g.force_mode) return false;
+    return !(e.user.on && g.game_result != 0 && g.result_announced);
+}
+
 void play_typed_move(Engine &e, const Move &m) {
     play_move(e, m);
     if (e.session.show_diagram) print_diagram(e);
@@ -30,7 +38,8 @@ void handle_line(Engine &e, char *line) {
         answer_dot(e);
         return;
     }
-    const Move san = parse_san_move(e.game.pos, line);
+    // A move is the whole line: "edit" is no pawn capture, "e4 hello" no move.
+    const Move san = san_text_is_whole(line, e.game.pos.side) ? parse_san_move(e.game.pos, line) : no_move;
     if (san.from != 0) {
         play_typed_move(e, san);
         return;
@@ -50,21 +59,36 @@ void handle_line(Engine &e, char *line) {
     char typed[LINE_SIZE];
     std::snprintf(typed, sizeof typed, "%s", line);
     lower_in_place(line);
-    if (!run_command(e, line, typed) && !e.session.xboard_mode) std::printf("Illegal move: %s\n", line);
+    if (refuse_bad_number(e, line, typed)) return;
+    if (!run_command(e, line, typed)) answer_unknown_line(e, line, typed);
 }
 
 namespace {
 
+bool is_exit_line(const char *line) {
+    char lower[LINE_SIZE];
+    std::snprintf(lower, sizeof lower, "%s", line);
+    lower_in_place(lower);
+    return std::strcmp(lower, "exit") == 0;
+}
+
 int run_loop(Engine &e) {
     char line[LINE_SIZE] = "";
     for (;;) {
+        const bool prompt_analysis = e.session.analyzing && !e.session.xboard_mode && !e.session.edit.active;
         if (e.session.analyzing) {
             // Not while a position is being edited: its lines, "." above all, belong to the edit.
             if (!e.session.edit.active) analyse(e);
         } else {
-            if (e.game.computer_side == e.game.pos.side && !e.game.force_mode) engine_turn(e);
-            // The opponent's time: think on, where pondering is switched on.
-            while (e.exit_code < 0 && ponder_due(e)) ponder(e);
+            bool played = false; // a result now on the game was printed with the move or instead of it
+            if (engine_on_move(e)) {
+                engine_turn(e);
+                played = true;
+            }
+            // The opponent's time: think on, where pondering is switched on. A ponder hit plays
+            // the engine's move too; pondering needs a game that is not over.
+            for (; e.exit_code < 0 && ponder_due(e); played = true) ponder(e);
+            if (played && e.game.game_result != 0) e.game.result_announced = true;
         }
         if (e.exit_code >= 0) return e.exit_code;
         if (!e.session.xboard_mode) {
@@ -72,7 +96,16 @@ int run_loop(Engine &e) {
             std::printf("Movra> ");
         }
         // The end of the input ends the program as "quit" does.
-        if (!next_input_line(e.input, line)) return 0;
+        bool overlong = false;
+        if (!next_input_line(e.input, line, &overlong)) return 0;
+        if (overlong) {
+            // Its start alone could be another command than the one sent, or a FEN cut short.
+            std::printf("Error (line too long): more than %d characters, the line is not read: %.20s...\n",
+                        LINE_SIZE - 1, line);
+            continue;
+        }
+        // At the prompt the line typed has ended the analysis already; "exit" ends nothing more.
+        if (prompt_analysis && is_exit_line(line)) continue;
         handle_line(e, line);
         if (e.exit_code >= 0) return e.exit_code;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -117,11 +118,13 @@ void cmd_ping(Engine &, const char *arg) {
 }
 
 void cmd_white(Engine &e, const char *) {
+    e.game.result_announced = false;
     e.game.pos.side = WHITE;
     e.game.computer_side = BLACK;
 }
 
 void cmd_black(Engine &e, const char *) {
+    e.game.result_announced = false;
     e.game.pos.side = BLACK;
     e.game.computer_side = WHITE;
 }
@@ -211,10 +214,12 @@ void cmd_fen(Engine &e, const char *) {
     std::printf("%s\n", text);
 }
 
-// "st N": N seconds a move, decimals allowed; 0 or less takes the limit away.
+// "st N": N seconds a move, decimals allowed; 0 or less takes the limit away. A time too short
+// to count is the shortest time, not none.
 void cmd_st(Engine &e, const char *arg) {
     long centis = 0;
     if (!read_centiseconds(arg, &centis, nullptr)) return;
+    if (centis == 0 && std::strtod(arg, nullptr) > 0) centis = 1;
     e.game.move_time = centis > 0 ? clamp_to_int(centis) : 0;
 }
 

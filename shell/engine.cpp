@@ -23,9 +23,11 @@ void new_game(Engine &e) {
     g.start_ply = 0;
     g.moves.clear();
     g.results.clear();
+    g.sides.clear();
     g.score_known = false;
     g.expected_reply = no_move;
     g.game_result = 0;
+    g.result_announced = false;
     e.session.post_output = 1;
     g.clock.moves_to_tc = 30;
     g.clock.minutes_per_game = 10;

@@ -79,7 +79,6 @@ Move choose_move(Engine &e) {
 }
 
 void play_turn(Engine &e) {
-    Game &g = e.game;
     e.session.draw_offered = false;
     e.search_clock_start = process_millis();
     const Move m = choose_move(e);

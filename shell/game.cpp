@@ -7,22 +7,32 @@
 void play_move(Engine &e, const Move &m) {
     Game &g = e.game;
     g.results.push_back(g.game_result);
+    g.sides.push_back(g.pos.side);
     g.moves.push_back(m);
+    g.result_announced = false;
     play_game_move(g.pos, m);
 }
 
 // The position before the last moves is the start with the other moves played again: board,
 // key, en passant, castling state, fifty count, key history and piece count all come back as
-// they were, by the same code that made them.
+// they were, by the same code that made them. A side to move that "white" or "black" set
+// between moves is set again where it was.
 bool take_back_moves(Engine &e, int count) {
     Game &g = e.game;
     if (count <= 0 || static_cast<int>(g.moves.size()) < count) return false;
     const size_t keep = g.moves.size() - static_cast<size_t>(count);
     g.game_result = g.results[keep];
+    const int side_then = g.sides[keep];
     g.moves.resize(keep);
     g.results.resize(keep);
+    g.sides.resize(keep);
     g.pos = g.start;
-    for (const Move &m : g.moves) play_game_move(g.pos, m);
+    for (size_t i = 0; i < keep; i++) {
+        g.pos.side = g.sides[i];
+        play_game_move(g.pos, g.moves[i]);
+    }
+    g.pos.side = side_then;
+    g.result_announced = false;
     g.expected_reply = no_move;
     return true;
 }
@@ -36,15 +46,19 @@ int set_up_game(Engine &e, const Setup &s) {
     g.start_ply = 2 * (s.move_number - 1) + (s.side == BLACK ? 1 : 0);
     g.moves.clear();
     g.results.clear();
+    g.sides.clear();
     g.game_result = 0;
+    g.result_announced = false;
     g.expected_reply = no_move;
     g.score_known = false;
     return SETUP_OK;
 }
 
 void report_setup_error(const Engine &e, int error) {
-    if (e.session.xboard_mode) std::printf("tellusererror Illegal position\n");
-    else std::printf("Illegal position: %s\n", setup_error_text(error));
+    // The user mode says why under the protocol too; a plain start keeps its first version's line.
+    if (!e.session.xboard_mode) std::printf("Illegal position: %s\n", setup_error_text(error));
+    else if (e.user.on) std::printf("tellusererror Illegal position: %s\n", setup_error_text(error));
+    else std::printf("tellusererror Illegal position\n");
 }
 
 int move_number(const Game &g) {

@@ -2,9 +2,11 @@
 // shape test of move text.
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,19 +63,48 @@ int is_move_text(const char *line) {
 
 // ---- The queue of standard input, filled by a reader thread of its own. Its lines are cut as
 // read_input_line cuts them: at the newline, without a carriage return right before it or
-// before the end, at most LINE_SIZE - 1 characters kept; a last line without its newline counts.
+// before the end; a last line without its newline counts. A line longer than LINE_SIZE - 1
+// characters is not cut but refused whole: it is queued as its first LINE_SIZE characters, a
+// length no line read has, and next_input_line hands it on marked, for the command loop to refuse.
 namespace {
 
-void push_line(InputQueue &q, std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > static_cast<size_t>(LINE_SIZE - 1)) line.resize(LINE_SIZE - 1);
+// The line being read: its first characters, and whether more came than are kept.
+struct PartialLine {
+    std::string text;
+    bool dropped = false;
+};
+
+// Enough to tell a line of LINE_SIZE - 1 characters and its carriage return from a longer one.
+constexpr size_t KEPT = LINE_SIZE + 1;
+
+void push_line(InputQueue &q, PartialLine &partial) {
+    std::string &line = partial.text;
+    if (!partial.dropped && !line.empty() && line.back() == '\r') line.pop_back();
+    if (partial.dropped || line.size() > static_cast<size_t>(LINE_SIZE - 1)) line.resize(LINE_SIZE);
     q.lines.push_back(std::move(line));
+    partial = PartialLine{};
+}
+
+// Each byte is looked at once, so a line of any length costs time in proportion to it, and
+// only its first KEPT characters are held.
+void take_bytes(InputQueue &q, PartialLine &partial, const char *bytes, size_t n) {
+    while (n > 0) {
+        const char *nl = static_cast<const char *>(std::memchr(bytes, '\n', n));
+        const size_t piece = nl ? static_cast<size_t>(nl - bytes) : n;
+        const size_t room = KEPT - std::min(KEPT, partial.text.size());
+        partial.text.append(bytes, std::min(piece, room));
+        if (piece > room) partial.dropped = true;
+        if (!nl) return;
+        push_line(q, partial);
+        bytes += piece + 1;
+        n -= piece + 1;
+    }
 }
 
 // Reads until the input ends or breaks, or the shell writes to the wake pipe; every complete
 // line is queued as soon as it is read.
 void read_until_end(InputQueue &q) {
-    std::string partial;
+    PartialLine partial;
     char buf[4096];
     for (;;) {
         pollfd fds[2] = {{q.fd, POLLIN, 0}, {q.wake[0], POLLIN, 0}};
@@ -85,13 +116,9 @@ void read_until_end(InputQueue &q) {
         if (n < 0 && errno == EINTR) continue;
         std::lock_guard<std::mutex> guard(q.lock);
         if (n > 0) {
-            partial.append(buf, static_cast<size_t>(n));
-            size_t start = 0;
-            for (size_t nl; (nl = partial.find('\n', start)) != std::string::npos; start = nl + 1)
-                push_line(q, partial.substr(start, nl - start));
-            partial.erase(0, start);
+            take_bytes(q, partial, buf, static_cast<size_t>(n));
         } else {
-            if (!partial.empty()) push_line(q, partial);
+            if (!partial.text.empty() || partial.dropped) push_line(q, partial);
             q.ended = true;
         }
         q.changed.notify_all();
@@ -100,6 +127,10 @@ void read_until_end(InputQueue &q) {
 }
 
 } // namespace
+
+bool is_overlong_line(const std::string &line) {
+    return line.size() >= static_cast<size_t>(LINE_SIZE);
+}
 
 bool start_input_reader(InputQueue &q) {
     if (q.reader.joinable()) return true;
@@ -123,10 +154,11 @@ void stop_input_reader(InputQueue &q) {
     q.wake[0] = q.wake[1] = -1;
 }
 
-bool next_input_line(InputQueue &q, char *buffer) {
+bool next_input_line(InputQueue &q, char *buffer, bool *overlong) {
     std::unique_lock<std::mutex> guard(q.lock);
     q.changed.wait(guard, [&q] { return !q.lines.empty() || q.ended; });
     if (q.lines.empty()) return false;
+    *overlong = is_overlong_line(q.lines.front());
     // A NUL byte ends the line's text, as it does in the C string of read_input_line.
     std::snprintf(buffer, LINE_SIZE, "%s", q.lines.front().c_str());
     q.lines.pop_front();

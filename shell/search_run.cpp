@@ -24,11 +24,13 @@ bool first_word_is(const char *line, const char *word) {
 // Handles a line that arrived during the search, when it need not end the search; false for
 // the lines that do end it (moves, "?", "new", "quit", "force", "undo", ... and any other).
 bool answer_during_search(Engine &e, const std::string &text) {
+    if (is_overlong_line(text)) return false; // the command loop refuses it
     char line[LINE_SIZE];
     std::snprintf(line, sizeof line, "%s", text.c_str());
     char lower[LINE_SIZE];
     std::snprintf(lower, sizeof lower, "%s", line);
     lower_in_place(lower);
+    if (refuse_bad_number(e, lower, line)) return true; // the user mode's error; the setting stays
     Session &session = e.session;
     // The move pondered on: the ponder search becomes the engine's own.
     if (session.pondering && is_ponder_move(e, line)) {
@@ -73,6 +75,18 @@ bool answer_during_search(Engine &e, const std::string &text) {
     return false;
 }
 
+// The input has ended, or holds "quit" (the caller holds the queue's lock).
+bool quit_waiting(const InputQueue &q) {
+    if (q.ended) return true;
+    for (const std::string &line : q.lines) {
+        char lower[LINE_SIZE];
+        std::snprintf(lower, sizeof lower, "%s", line.c_str());
+        lower_in_place(lower);
+        if (std::strcmp(lower, "quit") == 0) return true;
+    }
+    return false;
+}
+
 // The shell's side of a running search, until the search has ended (e.search_done, under the
 // queue's lock).
 void watch_input(Engine &e) {
@@ -97,6 +111,11 @@ void watch_input(Engine &e) {
         }
         if (watching && !stopping && q.ended) {
             stopping = true;
+            stop_search(e.search);
+            continue;
+        }
+        if (!watching && !stopping && e.user.on && quit_waiting(q)) {
+            stopping = true; // the user mode's prompt: "quit" and the end of input do not wait
             stop_search(e.search);
             continue;
         }

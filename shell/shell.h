@@ -29,12 +29,14 @@ struct Game {
     bool clock_known = false;  // "level" or "time" gave the clock under the protocol: it is real
     int move_time = 0;     // "st": centiseconds per move, never more; 0 when none
     int depth_limit = 0;   // "sd": deepest iteration; 0 when none
+    bool result_announced = false; // the engine printed the result of this position (the user mode says it once)
 
     // What take-backs replay: the position the moves start from and the moves since.
     Position start;                // the start of the game, or the position set up
     int start_ply = 0;             // plies before start: 2 * (move number - 1), one more for Black
     std::vector<Move> moves;       // the moves played from start
     std::vector<int> results;      // game_result before each of them
+    std::vector<int> sides;        // the side to move before each of them ("white" and "black" set it)
 
     // What the engine's last search said.
     int last_score = 0;            // its score, from the engine's side
@@ -62,7 +64,10 @@ struct InputQueue {
 };
 bool start_input_reader(InputQueue &q); // false when no thread or pipe could be had
 void stop_input_reader(InputQueue &q);  // the reader ends and is joined; nothing is read after it
-bool next_input_line(InputQueue &q, char *buffer); // waits for a line; false once the input is over
+// Waits for a line; false once the input is over. A line too long to be read comes cut, with
+// *overlong set: it is to be refused, not run.
+bool next_input_line(InputQueue &q, char *buffer, bool *overlong);
+bool is_overlong_line(const std::string &line);    // a queued line too long to be read: refused whole
 
 // ---- The session's settings.
 struct Session {
@@ -170,6 +175,12 @@ void print_user_features(const Engine &e); // the feature lines of the user mode
 int run_user_command(Engine &e, const char *line, const char *typed);
 void set_option(Engine &e, const char *text); // one "NAME=VALUE", as typed
 void user_error(const Engine &e, const std::string &message); // a refusal the user sees
+// The user mode's refusal of a command whose number cannot be used (user_answers.cpp): printed,
+// and true; false when the line is not refused (and always in a plain start).
+bool refuse_bad_number(const Engine &e, const char *line, const char *typed);
+// A line that is neither move nor command: "Illegal move" at the prompt; under the protocol
+// silence in a plain start, the protocol's error or illegal-move answer in the user mode.
+void answer_unknown_line(const Engine &e, const char *line, const char *typed);
 
 // ---- Command loop (command_loop.cpp, input.cpp, commands.cpp).
 constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero

@@ -75,6 +75,71 @@ std::string lowered(const char *text) {
     return s;
 }
 
+// ---- The options that take a value: one list, read by the scan for -user and by the parser, so
+// neither can take a value for an option or an option for a value where the other does not.
+int hash_option(Engine &e, char *value) {
+    const long size = leading_number(value);
+    if (size < 0) return fail("Hash table size must be positive!\n");
+    e.hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    return -1;
+}
+
+int threads_option(Engine &e, char *value) {
+    long count = 0;
+    const char *end = nullptr;
+    if (!read_long(value, &count, &end) || *end != 0 || count < 1 || count > MAX_THREADS) {
+        std::fprintf(stderr, "Thread count must be between 1 and %d!\n", MAX_THREADS);
+        return 1;
+    }
+    set_search_threads(e.search, static_cast<int>(count));
+    return -1;
+}
+
+constexpr const char *NEED_PROFILE = "You must specify a search profile: movra -search <classic|strong>\n";
+
+int search_option(Engine &e, char *value) {
+    lower_in_place(value);
+    const std::string_view name = value;
+    if (name == "classic") e.session.search_profile = PROFILE_CLASSIC;
+    else if (name == "strong") e.session.search_profile = PROFILE_STRONG;
+    else return fail(NEED_PROFILE);
+    return -1;
+}
+
+int tune_option(Engine &e, char *value) {
+    if (set_tunable(e.session.tunables, value)) return -1;
+    std::fprintf(stderr, "Unknown tunable or value out of its range: %s\n", value);
+    return 1;
+}
+
+int book_value_option(Engine &e, char *value) { return book_file_option(e, value); }
+int evalfile_value_option(Engine &e, char *value) { return evalfile_option(e, value); }
+
+struct ValueOption {
+    const char *name;    // without its dash
+    bool slash;          // also written with a slash (/hash), as the first version's options were
+    const char *missing; // the message when no value follows
+    int (*apply)(Engine &e, char *value); // -1 to go on, or the exit code
+};
+
+constexpr ValueOption VALUE_OPTIONS[] = {
+    {"hash", true, "You must specify a hash size: movra -hash <size>\n", hash_option},
+    {"threads", true, "You must specify a thread count: movra -threads <count>\n", threads_option},
+    {"search", true, NEED_PROFILE, search_option},
+    {"tune", true, "You must specify a tunable: movra -tune <name>=<value>\n", tune_option},
+    {"book", false, "You must specify a book file: movra -book <file>\n", book_value_option},
+    {"evalfile", false, "You must specify a network file: movra -evalfile <file>\n", evalfile_value_option},
+};
+
+// The option of the lower-cased argument that takes a value, or nullptr.
+const ValueOption *value_option(std::string_view arg) {
+    for (const ValueOption &v : VALUE_OPTIONS) {
+        if (arg.size() < 2 || arg.substr(1) != v.name) continue;
+        if (arg[0] == '-' || (v.slash && arg[0] == '/')) return &v;
+    }
+    return nullptr;
+}
+
 bool is_option(const std::string &arg, const char *name) {
     return arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') && arg.substr(1) == name;
 }
@@ -86,9 +151,7 @@ bool user_mode_asked(int argc, char **argv) {
         const std::string arg = lowered(argv[i]);
         if (is_option(arg, "user")) return true;
         if (is_option(arg, "mbook")) return false;
-        if (is_option(arg, "hash") || is_option(arg, "threads") || is_option(arg, "search") ||
-            arg == "-book")
-            i++;
+        if (value_option(arg)) i++;
     }
     return false;
 }
@@ -119,47 +182,15 @@ int parse_command_line(Engine &e, int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         lower_in_place(argv[i]);
         const std::string_view option = argv[i];
-        if (option == "-hash" || option == "/hash") {
-            if (i + 1 >= argc) return fail("You must specify a hash size: movra -hash <size>\n");
-            const long size = leading_number(argv[++i]);
-            if (size < 0) return fail("Hash table size must be positive!\n");
-            e.hash_size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
-        } else if (option == "-threads" || option == "/threads") {
-            if (i + 1 >= argc) return fail("You must specify a thread count: movra -threads <count>\n");
-            long count = 0;
-            const char *end = nullptr;
-            if (!read_long(argv[++i], &count, &end) || *end != 0 || count < 1 || count > MAX_THREADS) {
-                std::fprintf(stderr, "Thread count must be between 1 and %d!\n", MAX_THREADS);
-                return 1;
-            }
-            set_search_threads(e.search, static_cast<int>(count));
-        } else if (option == "-search" || option == "/search") {
-            constexpr const char *need = "You must specify a search profile: movra -search <classic|strong>\n";
-            if (i + 1 >= argc) return fail(need);
-            lower_in_place(argv[++i]);
-            const std::string_view name = argv[i];
-            if (name == "classic") e.session.search_profile = PROFILE_CLASSIC;
-            else if (name == "strong") e.session.search_profile = PROFILE_STRONG;
-            else return fail(need);
-        } else if (option == "-tune" || option == "/tune") {
-            if (i + 1 >= argc) return fail("You must specify a tunable: movra -tune <name>=<value>\n");
-            if (!set_tunable(e.session.tunables, argv[++i])) {
-                std::fprintf(stderr, "Unknown tunable or value out of its range: %s\n", argv[i]);
-                return 1;
-            }
+        if (const ValueOption *v = value_option(option)) {
+            if (i + 1 >= argc) return fail(v->missing);
+            const int done = v->apply(e, argv[++i]);
+            if (done >= 0) return done;
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
         } else if (option == "-ponder") {
             e.session.ponder_allowed = true;
             e.session.ponder_on = true;
-        } else if (option == "-book") {
-            if (i + 1 >= argc) return fail("You must specify a book file: movra -book <file>\n");
-            const int done = book_file_option(e, argv[++i]);
-            if (done >= 0) return done;
-        } else if (option == "-evalfile") {
-            if (i + 1 >= argc) return fail("You must specify a network file: movra -evalfile <file>\n");
-            const int done = evalfile_option(e, argv[++i]);
-            if (done >= 0) return done;
         } else if (option == "-nopause" || option == "/nopause") {
             e.banner_pause = false;
         } else if (option == "-user" || option == "/user") {

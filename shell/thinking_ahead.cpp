@@ -100,7 +100,7 @@ void ponder(Engine &e) {
 
 bool is_ponder_move(Engine &e, const char *line) {
     Position &pos = e.game.pos;
-    Move m = parse_san_move(pos, line);
+    Move m = san_text_is_whole(line, pos.side) ? parse_san_move(pos, line) : no_move;
     if (m.from == 0 && is_move_text(line)) {
         char coord[LINE_SIZE];
         std::snprintf(coord, sizeof coord, "%s", line);

@@ -91,6 +91,37 @@ TEST(UserMode, UnknownOptionIsAnError) {
     EXPECT_EQ(r.exit_code, 1);
 }
 
+// "-user" as the value of any option that takes one is that value: the start is a plain one, so
+// the unknown -foo before it is reported and skipped, and then the value is refused as the
+// option's own. Every option that takes a value is here: the scan for -user and the parser must
+// agree on each of them.
+TEST(UserMode, TheValueOfAnOptionIsNotTheMode) {
+    const std::string foo = "\nUnrecognized command line argument: -foo\n\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        int exit_code;
+    } cases[] = {
+        {{"-foo", "-book", "-user"}, foo + "Couldn't open book file -user!\n", 1},
+        {{"-foo", "-evalfile", "-user"}, foo + "Network file -user cannot be read!\n", 1},
+        {{"-foo", "-tune", "-user"}, foo + "Unknown tunable or value out of its range: -user\n", 1},
+        {{"-foo", "-threads", "-user"}, foo + "Thread count must be between 1 and 64!\n", 1},
+        {{"-foo", "/threads", "-user"}, foo + "Thread count must be between 1 and 64!\n", 1},
+        {{"-foo", "-search", "-user"}, foo + "You must specify a search profile: movra -search <classic|strong>\n", 1},
+        {{"-foo", "/SEARCH", "-user"}, foo + "You must specify a search profile: movra -search <classic|strong>\n", 1},
+        {{"-foo", "-TUNE", "/user"}, foo + "Unknown tunable or value out of its range: /user\n", 1},
+        // -hash reads "-user" as a size of 0: the table's default, and the engine starts.
+        {{"-foo", "-hash", "-user", "-nopause"}, foo, 0},
+        // /book and /evalfile are no options of a plain start; -user after them is the mode.
+        {{"-foo", "/book", "-user"}, "movra: unknown option -foo\n" + USAGE_LINE, 2},
+    };
+    for (const Case &c : cases) {
+        const test::RunResult r = test::run_binary(c.args, "quit\n");
+        EXPECT_EQ(r.err, c.err) << joined(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << joined(c.args);
+    }
+}
+
 // The feature lines announce what the engine has; each option is applied (the next feature
 // lines show it) or refused with a message xboard shows, and the setting stays.
 TEST(UserMode, FeaturesAndOptions) {

@@ -228,8 +228,8 @@ TEST_P(HardeningGameEndFile, ResultReportsItAndGoesOn) {
     TempDir dir;
     const std::string file = dir.path + "/gameend.txt";
     c.make(file);
-    if (std::string(c.name) == "Unreadable" && access(file.c_str(), R_OK) == 0)
-        GTEST_SKIP() << "the file stays readable to this user (root)";
+    if (std::string(c.name) == "NoReadPermission" && access(file.c_str(), R_OK) == 0)
+        GTEST_SKIP() << "the file stays readable to this user (root); Unreadable fails for every user";
     const test::RunResult r = test::run_binary({}, "xboard\nresult 1-0\nforce\ne2e4\nping 3\nquit\n", dir.path,
                                                30000 * test::time_scale());
     EXPECT_EQ(r.err, "Could not open file gameend.txt!\n");
@@ -243,7 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GameEndCase{"Directory", make_directory},
                     GameEndCase{"DanglingLink", [](const std::string &p) { fs::create_symlink(p + ".nowhere", p); }},
                     GameEndCase{"Fifo", make_fifo}, GameEndCase{"Device", make_device_link},
+                    // A link to a path through a file: no user, root included, can open it.
                     GameEndCase{"Unreadable",
+                                [](const std::string &p) {
+                                    write_file(p + ".file", "seek 5 0\n");
+                                    fs::create_symlink(p + ".file/gameend.txt", p);
+                                }},
+                    GameEndCase{"NoReadPermission",
                                 [](const std::string &p) {
                                     write_file(p, "seek 5 0\n");
                                     chmod(p.c_str(), 0);

@@ -231,6 +231,14 @@ TEST_F(Commands, Level) {
         {"level 0 99999999999999999999 0", 0, LONG_MAX, LONG_MAX, LONG_MAX, 0},
         {"level 0 1 1e300", 0, 1, 6000, 6000, LONG_MAX},
         {"level 0 1 nan", 0, 1, 6000, 6000, 0},
+        // 92233720368547758 seconds are 2^63 centiseconds as a double: the first value that
+        // no long holds saturates too, and never wraps to the most negative increment.
+        {"level 0 1 92233720368547758", 0, 1, 6000, 6000, LONG_MAX},
+        {"level 0 1 92233720368547757", 0, 1, 6000, 6000, LONG_MAX},
+        {"level 0 1 -92233720368547758", 0, 1, 6000, 6000, LONG_MIN},
+        {"level 0 92233720368547758 0", 0, 92233720368547758, LONG_MAX, LONG_MAX, 0},
+        {"level 9223372036854775807 1 0", LONG_MAX, 1, 6000, 6000, 0},
+        {"level 0 0:99999999999999999999 0", 0, 0, LONG_MAX, LONG_MAX, 0},
     };
     for (const Case &c : cases) {
         game.clock.increment = 777; // an earlier increment never survives a level line
@@ -267,6 +275,76 @@ TEST_F(Commands, NodesAndNps) {
     e.search_clock_start = 500;
     e.search_clock_end = 2500;
     EXPECT_EQ(handle("nps"), "NPS: 500000\n");
+}
+
+// "st" and "sd" at the edges of their numbers: a huge time is the longest time (never none, nor
+// a wrapped negative one), a time too short to count is the shortest, not none.
+TEST_F(Commands, StAndSdAtTheirEdges) {
+    struct Case {
+        const char *line;
+        int move_time, depth_limit;
+    } cases[] = {
+        {"st 5", 500, 0},
+        {"st 92233720368547758", INT_MAX, 0}, // 2^63 centiseconds
+        {"st 1e300", INT_MAX, 0},
+        {"st 0.001", 1, 0},
+        {"st 0.004", 1, 0},
+        {"st 0.006", 1, 0},
+        {"st 0", 0, 0},
+        {"st -92233720368547758", 0, 0},
+        {"st nan", 0, 0},
+        {"sd 7", 0, 7},
+        {"sd 99999999999999999999", 0, MAX_DEPTH},
+        {"sd -99999999999999999999", 0, 0},
+    };
+    for (const Case &c : cases) {
+        game.move_time = 0;
+        game.depth_limit = 0;
+        EXPECT_EQ(handle(c.line), "") << c.line;
+        EXPECT_EQ(game.move_time, c.move_time) << c.line;
+        EXPECT_EQ(game.depth_limit, c.depth_limit) << c.line;
+    }
+}
+
+// The user mode refuses a number it cannot use with the protocol's error, and keeps the setting;
+// a plain start takes what it can read, silently.
+TEST_F(Commands, UserModeKeepsTheSettingOfABadNumber) {
+    struct Case {
+        const char *good, *bad, *error;
+    } cases[] = {
+        {"cores 3", "cores 0", "Error (cores needs a thread count from 1 to 64): cores 0\n"},
+        {"cores 3", "cores 65", "Error (cores needs a thread count from 1 to 64): cores 65\n"},
+        {"cores 3", "cores 2x", "Error (cores needs a thread count from 1 to 64): cores 2x\n"},
+        {"st 3", "st abc", "Error (st needs seconds, 0 or more): st abc\n"},
+        {"st 3", "st -1", "Error (st needs seconds, 0 or more): st -1\n"},
+        {"sd 4", "sd abc", "Error (sd needs a depth, 0 or more): sd abc\n"},
+        {"level 40 5 0", "level x", "Error (level needs moves, minutes[:seconds] and seconds): level x\n"},
+        {"level 40 5 0", "level 0 2:", "Error (level needs moves, minutes[:seconds] and seconds): level 0 2:\n"},
+        {"level 40 5 0", "Level 0 2 X", "Error (level needs moves, minutes[:seconds] and seconds): Level 0 2 X\n"},
+        {"time 500", "time abc", "Error (time needs centiseconds): time abc\n"},
+        {"otim 500", "otim 5.5", "Error (otim needs centiseconds): otim 5.5\n"},
+    };
+    e.user.on = true;
+    e.session.xboard_mode = 1;
+    for (const Case &c : cases) {
+        EXPECT_EQ(handle(c.good), "") << c.good;
+        const TimeControl clock = game.clock;
+        const int threads = search_threads(e.search), move_time = game.move_time, depth = game.depth_limit;
+        EXPECT_EQ(handle(c.bad), c.error) << c.bad;
+        EXPECT_EQ(search_threads(e.search), threads) << c.bad;
+        EXPECT_EQ(game.move_time, move_time) << c.bad;
+        EXPECT_EQ(game.depth_limit, depth) << c.bad;
+        EXPECT_EQ(game.clock.time_left, clock.time_left) << c.bad;
+        EXPECT_EQ(game.clock.opp_time, clock.opp_time) << c.bad;
+        EXPECT_EQ(game.clock.base_time, clock.base_time) << c.bad;
+        EXPECT_EQ(game.clock.moves_to_tc, clock.moves_to_tc) << c.bad;
+    }
+    // Good lines of every shape pass.
+    for (const char *line : {"level 0 2:30 12", "level 0 1 0.5", "level 40 5", "st 0.5", "sd 0", "cores 64", "time -5"})
+        EXPECT_EQ(handle(line), "") << line;
+    e.user.on = false;
+    EXPECT_EQ(handle("cores 0"), "");
+    EXPECT_EQ(search_threads(e.search), 1);
 }
 
 // "cores N" sets the threads of the next searches, clamped to 1..64, silently; a line without a
@@ -313,10 +391,10 @@ TEST_F(Commands, ResultStartsANewGame) {
     EXPECT_EQ(game.force_mode, 0);
 }
 
-// Moves in SAN are tried first, as typed, so text after a move does not matter; interfaces' M
-// for the one-step piece is read as N.
+// Moves in SAN are tried first, as typed; check and annotation marks after a move do not
+// matter; interfaces' M for the one-step piece is read as N.
 TEST_F(Commands, SanMovesAsTyped) {
-    EXPECT_EQ(handle("e4 is best"), "");
+    EXPECT_EQ(handle("e4!?"), "");
     EXPECT_EQ(pos.board[E4], WPAWN);
     EXPECT_EQ(handle("Kf6"), ""); // Black's royal piece leaps like a knight
     EXPECT_EQ(pos.board[F6], BKING);

@@ -68,7 +68,6 @@ TEST_F(ThinkingTest, ThinkingLines) {
 // The engine's report prints the line of the session's mode, and nothing while posting is off,
 // nor a line of an analysis or a ponder search that was told to stop.
 TEST_F(ShellReportTest, ThinkingPrintsOnlyWhilePosting) {
-    Position pos;
     init_game(pos);
     Move e2e4;
     ASSERT_TRUE(parse_coord_move(pos, "e2e4", &e2e4));
