@@ -40,7 +40,7 @@ Move book_favourite(Engine &e, Position &pos) {
 void print_hint(Engine &e) {
     Position after = e.game.pos;
     Move reply = e.game.expected_reply;
-    if (e.session.searching && !e.session.pondering && !e.session.analyzing) {
+    if (own_search(e.session)) {
         Move best;
         {
             std::lock_guard<std::mutex> guard(e.report.lock);

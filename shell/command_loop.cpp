@@ -34,10 +34,6 @@ void handle_line(Engine &e, char *line) {
         edit_line(e, line);
         return;
     }
-    if (e.session.analyzing && line[0] == '.' && line[1] == '\0') {
-        answer_dot(e);
-        return;
-    }
     // A move is the whole line: "edit" is no pawn capture, "e4 hello" no move.
     const Move san = san_text_is_whole(line, e.game.pos.side) ? parse_san_move(e.game.pos, line) : no_move;
     if (san.from != 0) {
@@ -75,8 +71,8 @@ bool is_exit_line(const char *line) {
 int run_loop(Engine &e) {
     char line[LINE_SIZE] = "";
     for (;;) {
-        const bool prompt_analysis = e.session.analyzing && !e.session.xboard_mode && !e.session.edit.active;
-        if (e.session.analyzing) {
+        const bool prompt_analysis = analysing(e.session) && !e.session.xboard_mode && !e.session.edit.active;
+        if (analysing(e.session)) {
             // Not while a position is being edited: its lines, "." above all, belong to the edit.
             if (!e.session.edit.active) analyse(e);
         } else {

@@ -1,5 +1,6 @@
-// The command table of the prompt and of the xboard protocol, compared in order on the
-// lower-cased line: a whole-line word, or a word followed by a blank and an argument.
+// The one command table of the prompt, the xboard protocol and the user mode, compared in order
+// on the lower-cased line: a whole-line word, a prefix, or a word followed by a blank and an
+// argument; with each command where it is known and what it does to a search that runs.
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -23,13 +24,19 @@ void cmd_quit(Engine &e, const char *) {
 
 // "exit" leaves an analysis; anywhere else it ends the program, as "quit" does.
 void cmd_exit(Engine &e, const char *arg) {
-    if (e.session.analyzing) e.session.analyzing = false;
+    if (analysing(e.session)) e.session.mode = ShellMode::Waiting;
     else cmd_quit(e, arg);
 }
 
 void cmd_analyze(Engine &e, const char *) {
-    e.session.analyzing = true;
+    e.session.mode = ShellMode::Analysing;
     e.session.analysis_done = false;
+}
+
+// "." reports on the analysis; anywhere else it is no command.
+void cmd_dot(Engine &e, const char *) {
+    if (analysing(e.session)) answer_dot(e);
+    else answer_unknown_line(e, ".", ".");
 }
 
 // "hard" and "easy" switch pondering, where -ponder allows it.
@@ -57,7 +64,7 @@ void cmd_new(Engine &e, const char *) {
     clear_hash_table(e.table);
     engine_plays_black(e.game);
     // An analysis stays one: the engine does not become Black's player when it is left.
-    if (e.session.analyzing) e.game.force_mode = 1;
+    if (analysing(e.session)) e.game.force_mode = true;
     e.game.move_time = 0;
     e.game.depth_limit = 0;
 }
@@ -84,12 +91,12 @@ void cmd_nps(Engine &e, const char *) {
 }
 
 void cmd_post(Engine &e, const char *) {
-    e.session.post_output = !e.session.post_output;
-    if (e.session.xboard_mode) e.session.post_output = 1;
+    e.session.post_output = !e.session.post_output.load();
+    if (e.session.xboard_mode) e.session.post_output = true;
 }
 
 void cmd_nopost(Engine &e, const char *) {
-    e.session.post_output = 0;
+    e.session.post_output = false;
 }
 
 void cmd_nothing(Engine &, const char *) {}
@@ -111,10 +118,13 @@ void cmd_variant(Engine &, const char *arg) {
     if (word == "knightmate") std::printf("[MovraKM variant = knightmate]\n");
 }
 
-void cmd_ping(Engine &, const char *arg) {
+// "ping" during the engine's own search is answered once the move has been sent, as the protocol
+// asks; while the engine thinks on the opponent's time, or analyses, there is no move to wait for.
+void cmd_ping(Engine &e, const char *arg) {
     long n = 0;
     read_long(arg, &n, nullptr);
-    std::printf("pong %d\n", clamp_to_int(n));
+    if (own_search(e.session)) e.session.pending_pings.push_back(clamp_to_int(n));
+    else std::printf("pong %d\n", clamp_to_int(n));
 }
 
 void cmd_white(Engine &e, const char *) {
@@ -229,8 +239,11 @@ void cmd_sd(Engine &e, const char *arg) {
     e.game.depth_limit = depth <= 0 ? 0 : depth > MAX_DEPTH ? MAX_DEPTH : static_cast<int>(depth);
 }
 
+// A draw offered while the engine searches for its own move is answered with the move, by the
+// score of that search.
 void cmd_draw(Engine &e, const char *) {
-    if (accepts_draw(e)) std::printf("offer draw\n");
+    if (own_search(e.session)) e.session.draw_offered = true;
+    else if (accepts_draw(e)) std::printf("offer draw\n");
 }
 
 void cmd_hint(Engine &e, const char *) {
@@ -269,37 +282,88 @@ enum Match : uint8_t {
     WORD,   // the word alone, or followed by a blank and an argument
 };
 
+// Where a command is known; elsewhere its line is no command.
+enum Scope : uint8_t {
+    ANYWHERE,
+    PROTOCOL, // under the xboard protocol only: words an interface sends that need no answer
+    USER,     // in the user mode only
+};
+
+// What a command does to a search that runs when it comes: STOPS ends the search, and the
+// command loop runs the line once the search has ended; otherwise the searches beside which it
+// runs at once, on the shell's thread.
+enum During : uint8_t {
+    STOPS = 0,
+    OWN = 1,      // the engine's own search (a ponder search that was hit included)
+    PONDER = 2,   // a search on the opponent's time
+    ANALYSIS = 4, // an analysis
+    ALWAYS = OWN | PONDER | ANALYSIS,
+};
+
 struct Command {
     std::string_view word;
     Match match;
     void (*run)(Engine &e, const char *arg);
-    bool keeps_case = false; // the argument as typed, not lower-cased (a FEN)
+    uint8_t during = STOPS;
+    Scope scope = ANYWHERE;
+    bool keeps_case = false; // the argument as typed, not lower-cased (a FEN, an option's path)
 };
 
 // The compiler counts the commands: a table can hold no empty entry that would match an empty line.
 constexpr Command commands[] = {
-    {"quit", WHOLE, cmd_quit},        {"exit", WHOLE, cmd_exit},
-    {"diagram", WHOLE, cmd_diagram},  {"d", WHOLE, cmd_diagram},
-    {"perft", PREFIX, cmd_perft},     {"new", WHOLE, cmd_new},
-    {"xboard", WHOLE, cmd_xboard},    {"nodes", WHOLE, cmd_nodes},
-    {"nps", WHOLE, cmd_nps},          {"post", WHOLE, cmd_post},
-    {"nopost", WHOLE, cmd_nopost},    {"random", WHOLE, cmd_nothing},
-    {"protover", PREFIX, cmd_protover}, {"variant", PREFIX, cmd_variant},
-    {"ping", PREFIX, cmd_ping},       {"hard", WHOLE, cmd_hard},
-    {"easy", WHOLE, cmd_easy},        {"?", WHOLE, cmd_nothing},
-    {"white", WHOLE, cmd_white},      {"black", WHOLE, cmd_black},
-    {"force", WHOLE, cmd_force},      {"go", WHOLE, cmd_go},
-    {"time", PREFIX, cmd_time},       {"otim", PREFIX, cmd_otim},
-    {"level", PREFIX, cmd_level},     {"result", PREFIX, cmd_result},
+    {"quit", WHOLE, cmd_quit},
+    {"exit", WHOLE, cmd_exit},
+    {"diagram", WHOLE, cmd_diagram},
+    {"d", WHOLE, cmd_diagram},
+    {"perft", PREFIX, cmd_perft},
+    {"new", WHOLE, cmd_new},
+    {"xboard", WHOLE, cmd_xboard},
+    {"nodes", WHOLE, cmd_nodes},
+    {"nps", WHOLE, cmd_nps},
+    {"post", WHOLE, cmd_post, ALWAYS},
+    {"nopost", WHOLE, cmd_nopost, ALWAYS},
+    {"random", WHOLE, cmd_nothing},
+    {"protover", PREFIX, cmd_protover},
+    {"variant", PREFIX, cmd_variant},
+    {"ping", PREFIX, cmd_ping, ALWAYS},
+    // Pondering switched while the engine thinks on its own time changes the next wait.
+    {"hard", WHOLE, cmd_hard, OWN},
+    {"easy", WHOLE, cmd_easy, OWN},
+    {"?", WHOLE, cmd_nothing},
+    {"white", WHOLE, cmd_white},
+    {"black", WHOLE, cmd_black},
+    {"force", WHOLE, cmd_force},
+    {"go", WHOLE, cmd_go},
+    {"time", PREFIX, cmd_time, ALWAYS},
+    {"otim", PREFIX, cmd_otim, ALWAYS},
+    {"level", PREFIX, cmd_level},
+    {"result", PREFIX, cmd_result},
     {"help", WHOLE, cmd_help},
     // Whole sessions: take-backs, set-up positions, fixed time and depth, draw offers, hint, book.
-    {"undo", WHOLE, cmd_undo},        {"remove", WHOLE, cmd_remove},
-    {"edit", WHOLE, cmd_edit},        {"setboard", WORD, cmd_setboard, true},
-    {"fen", WHOLE, cmd_fen},          {"st", WORD, cmd_st},
-    {"sd", WORD, cmd_sd},             {"draw", WHOLE, cmd_draw},
-    {"hint", WHOLE, cmd_hint},        {"bk", WHOLE, cmd_bk},
+    {"undo", WHOLE, cmd_undo},
+    {"remove", WHOLE, cmd_remove},
+    {"edit", WHOLE, cmd_edit},
+    {"setboard", WORD, cmd_setboard, STOPS, ANYWHERE, true},
+    {"fen", WHOLE, cmd_fen},
+    {"st", WORD, cmd_st},
+    {"sd", WORD, cmd_sd},
+    {"draw", WHOLE, cmd_draw, ALWAYS},
+    {"hint", WHOLE, cmd_hint, ALWAYS},
+    {"bk", WHOLE, cmd_bk, ANALYSIS},
     // Thinking beyond the engine's own move.
-    {"analyze", WHOLE, cmd_analyze},  {"cores", WORD, cmd_cores},
+    {"analyze", WHOLE, cmd_analyze},
+    {".", WHOLE, cmd_dot, ANALYSIS},
+    {"cores", WORD, cmd_cores},
+    // What an interface tells of the game and its players: nothing to do.
+    {"computer", WORD, cmd_nothing, ALWAYS, PROTOCOL},
+    {"name", WORD, cmd_nothing, ALWAYS, PROTOCOL},
+    {"rating", WORD, cmd_nothing, ALWAYS, PROTOCOL},
+    {"ics", WORD, cmd_nothing, ALWAYS, PROTOCOL},
+    {"accepted", WORD, cmd_nothing, ALWAYS, PROTOCOL},
+    {"rejected", WORD, cmd_nothing, ALWAYS, PROTOCOL},
+    // The user mode's: options are applied without making the engine move at once.
+    {"option", WORD, user_option, ALWAYS, USER, true},
+    {"memory", WORD, user_memory, STOPS, USER},
 };
 
 bool matches(const Command &c, std::string_view text) {
@@ -311,17 +375,43 @@ bool matches(const Command &c, std::string_view text) {
     }
 }
 
+bool known_here(const Engine &e, const Command &c) {
+    if (c.scope == PROTOCOL) return e.session.xboard_mode;
+    if (c.scope == USER) return e.user.on;
+    return true;
+}
+
+const Command *find_command(const Engine &e, std::string_view text) {
+    for (const Command &c : commands)
+        if (matches(c, text) && known_here(e, c)) return &c;
+    return nullptr;
+}
+
+// The column of the table that the search now running answers to.
+uint8_t during_now(const Session &s) {
+    switch (s.mode.load()) {
+    case ShellMode::Thinking:
+    case ShellMode::PonderHit: return OWN;
+    case ShellMode::Pondering: return PONDER;
+    case ShellMode::AnalysisSearch: return ANALYSIS;
+    default: return STOPS;
+    }
+}
+
 } // namespace
+
+bool runs_during_search(const Engine &e, const char *line) {
+    const Command *c = find_command(e, line);
+    return c != nullptr && (c->during & during_now(e.session)) != 0;
+}
 
 int run_command(Engine &e, const char *line, const char *typed) {
     const std::string_view text = line;
-    for (const Command &c : commands) {
-        if (!matches(c, text)) continue;
-        // The argument starts after the word and one blank; a bare word has none.
-        const char *source = c.keeps_case && typed ? typed : line;
-        const char *arg = text.size() > c.word.size() ? source + c.word.size() + 1 : "";
-        c.run(e, arg);
-        return 1;
-    }
-    return run_user_command(e, line, typed);
+    const Command *c = find_command(e, text);
+    if (c == nullptr) return 0;
+    // The argument starts after the word and one blank; a bare word has none.
+    const char *source = c->keeps_case && typed ? typed : line;
+    const char *arg = text.size() > c->word.size() ? source + c->word.size() + 1 : "";
+    c->run(e, arg);
+    return 1;
 }

@@ -28,7 +28,7 @@ void new_game(Engine &e) {
     g.expected_reply = no_move;
     g.game_result = 0;
     g.result_announced = false;
-    e.session.post_output = 1;
+    e.session.post_output = true;
     g.clock.moves_to_tc = 30;
     g.clock.minutes_per_game = 10;
     g.clock.base_time = g.clock.minutes_per_game * 6000;
@@ -39,7 +39,8 @@ void new_game(Engine &e) {
 // the position or ended the search, and its last words would be about the old one.
 void ShellReport::thinking(const ThinkingLine &line) {
     const Session &session = engine->session;
-    if (line.stopped && (session.analyzing || session.pondering)) return;
+    const ShellMode mode = session.mode;
+    if (line.stopped && (mode == ShellMode::AnalysisSearch || mode == ShellMode::Pondering)) return;
     if (session.post_output) print_thinking(line, session.xboard_mode);
 }
 
@@ -47,7 +48,7 @@ void ShellReport::iteration_done(const IterationReport &r) {
     // An analysis shows every depth: a mate with the next move settles it before the depths
     // that show their lines in a game.
     const Session &session = engine->session;
-    if (session.analyzing && r.thinking.depth < 3 && !r.thinking.stopped && r.best.from != 0 && session.post_output)
+    if (analysing(session) && r.thinking.depth < 3 && !r.thinking.stopped && r.best.from != 0 && session.post_output)
         print_thinking(r.thinking, session.xboard_mode);
     std::lock_guard<std::mutex> guard(lock);
     expected_best = r.best;

@@ -65,10 +65,8 @@ Move choose_move(Engine &e) {
     SearchRequest request;
     request.pos = g.pos;
     request.limits = turn_limits(e);
-    e.report.expected_reply = no_move;
-    e.session.searching = true;
-    const SearchResult r = run_search(e, request);
-    e.session.searching = false;
+    const SearchResult r = run_search(e, ShellMode::Thinking, request);
+    e.session.mode = ShellMode::Waiting;
     g.time_bank = r.time_bank;
     if (r.best.from != 0) {
         g.last_score = r.score;

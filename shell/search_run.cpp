@@ -11,18 +11,10 @@
 
 namespace {
 
-// Lines that the engine answers while it searches, without ending the search.
-constexpr const char *answered_during_search[] = {"draw", "time", "otim", "hint", "post", "nopost", "computer",
-                                                  "name", "rating", "ics", "accepted", "rejected"};
-
-bool first_word_is(const char *line, const char *word) {
-    size_t n = std::strlen(word);
-    if (std::strncmp(line, word, n) != 0) return false;
-    return line[n] == '\0' || line[n] == ' ';
-}
-
-// Handles a line that arrived during the search, when it need not end the search; false for
-// the lines that do end it (moves, "?", "new", "quit", "force", "undo", ... and any other).
+// Handles a line that arrived during the search, when it need not end the search: the pondered
+// reply, a refusal of the user mode, or a command whose column in the command table lets it run
+// beside this search. False for the lines that end the search (moves, "?", "new", "quit",
+// "force", "undo", ... and any other).
 bool answer_during_search(Engine &e, const std::string &text) {
     if (is_overlong_line(text)) return false; // the command loop refuses it
     char line[LINE_SIZE];
@@ -31,48 +23,14 @@ bool answer_during_search(Engine &e, const std::string &text) {
     std::snprintf(lower, sizeof lower, "%s", line);
     lower_in_place(lower);
     if (refuse_bad_number(e, lower, line)) return true; // the user mode's error; the setting stays
-    Session &session = e.session;
     // The move pondered on: the ponder search becomes the engine's own.
-    if (session.pondering && is_ponder_move(e, line)) {
+    if (e.session.mode == ShellMode::Pondering && is_ponder_move(e, line)) {
         ponder_hit(e);
         return true;
     }
-    // "ping" is answered once the move has been sent, as the protocol asks; while the engine
-    // thinks on the opponent's time, or analyses, there is no move to wait for.
-    if (first_word_is(lower, "ping")) {
-        long n = 0;
-        read_long(lower + 4, &n, nullptr);
-        if (session.pondering || session.analyzing) std::printf("pong %d\n", clamp_to_int(n));
-        else session.pending_pings.push_back(clamp_to_int(n));
-        return true;
-    }
-    if (session.analyzing && (std::strcmp(lower, ".") == 0 || std::strcmp(lower, "bk") == 0)) {
-        if (lower[0] == '.') answer_dot(e);
-        else handle_line(e, line);
-        return true;
-    }
-    // The user mode's options are applied without making the engine move at once.
-    if (e.user.on && first_word_is(lower, "option")) {
-        handle_line(e, line);
-        return true;
-    }
-    // A draw offered while the engine searches for its own move is answered with the move, by
-    // the score of that search.
-    if (first_word_is(lower, "draw") && !session.pondering && !session.analyzing) {
-        session.draw_offered = true;
-        return true;
-    }
-    // Pondering switched while the engine thinks on its own time: it changes the next wait.
-    if (!session.pondering && !session.analyzing && (std::strcmp(lower, "easy") == 0 || std::strcmp(lower, "hard") == 0)) {
-        handle_line(e, line);
-        return true;
-    }
-    for (const char *word : answered_during_search) {
-        if (!first_word_is(lower, word)) continue;
-        handle_line(e, line);
-        return true;
-    }
-    return false;
+    if (!runs_during_search(e, lower)) return false;
+    handle_line(e, line);
+    return true;
 }
 
 // The input has ended, or holds "quit" (the caller holds the queue's lock).
@@ -95,7 +53,7 @@ void watch_input(Engine &e) {
     bool stopping = false;
     for (;;) {
         if (e.search_done) return;
-        const bool watching = e.session.xboard_mode || e.session.analyzing;
+        const bool watching = e.session.xboard_mode || analysing(e.session);
         if (watching && !stopping && !q.lines.empty()) {
             const std::string line = q.lines.front();
             guard.unlock();
@@ -132,7 +90,11 @@ void ShellReport::finished() {
     q.changed.notify_all();
 }
 
-SearchResult run_search(Engine &e, const SearchRequest &request) {
+SearchResult run_search(Engine &e, ShellMode mode, SearchRequest request) {
+    request.limits.profile = e.session.search_profile;
+    request.limits.tunables = e.session.tunables;
+    e.report.expected_reply = no_move;
+    e.session.mode = mode;
     {
         std::lock_guard<std::mutex> guard(e.input.lock);
         e.search_done = false;

@@ -25,7 +25,7 @@ struct Game {
     int time_bank = 0;     // time saved under a conventional control; may go negative
     int game_result = 0;   // 0 on, 1 stalemate, 2 Black mates, 3 White mates, 4 fifty, 5 repetition
     int computer_side = BLACK; // the side the engine plays
-    int force_mode = 0;    // on: moves are only played, the engine never answers
+    bool force_mode = false; // on: moves are only played, the engine never answers
     bool clock_known = false;  // "level" or "time" gave the clock under the protocol: it is real
     int move_time = 0;     // "st": centiseconds per move, never more; 0 when none
     int depth_limit = 0;   // "sd": deepest iteration; 0 when none
@@ -69,19 +69,29 @@ void stop_input_reader(InputQueue &q);  // the reader ends and is joined; nothin
 bool next_input_line(InputQueue &q, char *buffer, bool *overlong);
 bool is_overlong_line(const std::string &line);    // a queued line too long to be read: refused whole
 
+// ---- What the shell is doing: one state for the session, in place of a flag per activity. The
+// search's thread reads it too (its report), so it is atomic.
+enum class ShellMode : int {
+    Waiting,        // no search runs: a line comes next, or the engine's turn
+    Thinking,       // the engine's own search runs
+    Pondering,      // a search of the position after the expected reply, on the opponent's time
+    PonderHit,      // the expected reply came: the ponder search is the engine's own now
+    Analysing,      // analysis mode ("analyze" until "exit"; at the prompt until the next line)
+    AnalysisSearch, // analysis mode, while its search runs
+};
+
 // ---- The session's settings.
 struct Session {
-    int xboard_mode = 0;  // protocol mode, set by "xboard" for good: no prompt, "move" lines, polling
-    std::atomic<int> post_output{1}; // thinking output; every new game turns it on (read by the search's thread)
-    int show_diagram = 1; // diagram after moves typed and before prompts
-    int perft_depth = 4;  // depth of a bare "perft"
-    EditSession edit;     // an edit session in progress
-    bool searching = false;        // the engine's own search is running
+    bool xboard_mode = false; // protocol mode, set by "xboard" for good: no prompt, "move" lines, polling
+    std::atomic<bool> post_output{true}; // thinking output; every new game turns it on (read by the search's thread)
+    bool show_diagram = true; // diagram after moves typed and before prompts
+    int perft_depth = 4;      // depth of a bare "perft"
+    EditSession edit;         // an edit session in progress
+    std::atomic<ShellMode> mode{ShellMode::Waiting};
     std::vector<int> pending_pings; // "ping" numbers to answer once the engine has moved
-    bool draw_offered = false;     // a draw was offered during the engine's own search
+    bool draw_offered = false;      // a draw was offered during the engine's own search
 
     // Analysis: an endless search of the game position that plays no move.
-    bool analyzing = false;        // "analyze" until "exit" (at the prompt: until the next line)
     bool analysis_done = false;    // the analysis of analysed_key ran to its end by itself
     HashKey analysed_key{0, 0};    // the position analysed last
     int analysed_count = -1;       // and its history count
@@ -89,12 +99,23 @@ struct Session {
     // Pondering: a search of the position after the reply the engine expects, on its time off.
     bool ponder_allowed = false;   // -ponder was given: "hard" and "easy" switch pondering
     bool ponder_on = false;        // pondering is switched on
-    std::atomic<bool> pondering{false}; // the ponder search is running (read by the search's thread)
-    bool ponder_hit = false;       // the expected reply came: the ponder search is the engine's own now
     Move ponder_move = no_move;    // the reply pondered on
     int search_profile = PROFILE_CLASSIC; // -search: the classic or the strong search
     StrongTunables tunables;       // -tune NAME=VALUE: the strong profile's numbers
 };
+inline bool analysing(const Session &s) {
+    const ShellMode m = s.mode;
+    return m == ShellMode::Analysing || m == ShellMode::AnalysisSearch;
+}
+// The engine's own search runs (a ponder search that was hit is its own).
+inline bool own_search(const Session &s) {
+    const ShellMode m = s.mode;
+    return m == ShellMode::Thinking || m == ShellMode::PonderHit;
+}
+inline bool searching(const Session &s) {
+    const ShellMode m = s.mode;
+    return m != ShellMode::Waiting && m != ShellMode::Analysing;
+}
 
 // ---- The user mode (-user): the strong search, the shipped book found wherever the engine
 // lives, pondering, and a feature line that offers xboard every feature the engine has.
@@ -171,8 +192,9 @@ extern const char *const USAGE_LINE; // the usage's first line, also printed for
 std::vector<std::string> book_places(const std::string &exe_path);
 void start_user_mode(Engine &e);   // the strong profile, pondering and the book found
 void print_user_features(const Engine &e); // the feature lines of the user mode
-// "option" and "memory" of the user mode; 0 when the line is neither (or the mode is off).
-int run_user_command(Engine &e, const char *line, const char *typed);
+// The user mode's commands, in the command table: "option NAME=VALUE" (as typed) and "memory N".
+void user_option(Engine &e, const char *arg);
+void user_memory(Engine &e, const char *arg);
 void set_option(Engine &e, const char *text); // one "NAME=VALUE", as typed
 void user_error(const Engine &e, const std::string &message); // a refusal the user sees
 // The user mode's refusal of a command whose number cannot be used (user_answers.cpp): printed,
@@ -191,6 +213,9 @@ int is_move_text(const char *line);
 void lower_in_place(char *text);
 // The lower-cased line, and the line as typed; 0 when no command matches.
 int run_command(Engine &e, const char *line, const char *typed = nullptr);
+// The lower-cased line is a command that runs beside the search now running, by its column in
+// the command table; any other line stops the search and waits for the command loop.
+bool runs_during_search(const Engine &e, const char *line);
 int input_pending();                          // a zero-timeout poll of standard input
 
 // ---- Numbers of commands and arguments (numbers.cpp); the readers saturate, never wrap.
@@ -205,9 +230,11 @@ int read_centiseconds(const char *text, long *out, const char **end); // seconds
 void display_board(const Position &pos, std::FILE *stream, int orientation); // 1 = from White's side
 void announce_game_end();                                    // "tellics" lines of gameend.txt
 void engine_turn(Engine &e);                                 // book or search, play, print, announce
-// Runs the search on a thread of its own while this one answers the lines that come meanwhile
-// and stops the search for the first that needs the command loop (search_run.cpp).
-SearchResult run_search(Engine &e, const SearchRequest &request);
+// The one way the shell searches, in the mode given (Thinking, Pondering or AnalysisSearch), with
+// the session's profile and numbers: the search runs on a thread of its own while this one
+// answers the lines that come meanwhile and stops the search for the first that needs the
+// command loop (search_run.cpp). The mode holds until the caller sets the next one.
+SearchResult run_search(Engine &e, ShellMode mode, SearchRequest request);
 void analyse(Engine &e);                                     // one analysis search of the position
 void ponder(Engine &e);                                      // a ponder search, when one is due
 bool ponder_due(const Engine &e);                            // the engine may think on the opponent's time
@@ -220,7 +247,7 @@ void ponder_hit(Engine &e);                                  // the expected rep
 bool is_ponder_move(Engine &e, const char *line);            // the line is the move pondered on
 void print_result_line(int code);                            // the line of a game_result code
 void protocol_move_text(char *out, Move m);                  // coordinates, one-step promotion as m
-void print_thinking(const ThinkingLine &t, int xboard_mode); // one thinking line
+void print_thinking(const ThinkingLine &t, bool xboard_mode); // one thinking line
 
 // ---- Answers about the game (answers.cpp).
 bool accepts_draw(const Engine &e);  // the engine's own score says the game is level

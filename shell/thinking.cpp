@@ -4,7 +4,7 @@
 
 #include "shell/shell.h"
 
-void print_thinking(const ThinkingLine &t, int xboard_mode) {
+void print_thinking(const ThinkingLine &t, bool xboard_mode) {
     const int score = t.score;
     // The line is written whole, in one call: the shell's thread may print while the search's does.
     char out[LINE_SIZE * 8];

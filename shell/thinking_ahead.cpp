@@ -21,18 +21,14 @@ void analyse(Engine &e) {
     if (session.analysis_done && same_position(e)) return;
     SearchRequest request;
     request.pos = e.game.pos;
-    request.limits.profile = session.search_profile;
-    request.limits.tunables = session.tunables;
     request.limits.until_settled = true;
     session.analysed_key = e.game.pos.key;
     session.analysed_count = e.game.pos.history_count;
-    session.searching = true;
-    const SearchResult r = run_search(e, request);
-    session.searching = false;
+    const SearchResult r = run_search(e, ShellMode::AnalysisSearch, request);
     session.analysis_done = !r.stopped;
     // At the prompt the analysis is over once its search is: a line was typed, or a deeper
     // search could show nothing new.
-    if (!session.xboard_mode) session.analyzing = false;
+    session.mode = session.xboard_mode ? ShellMode::Analysing : ShellMode::Waiting;
 }
 
 // "stat01: time nodes depth moves-left moves-total current-move", of the running or last
@@ -42,14 +38,14 @@ void answer_dot(const Engine &e) {
     char text[8] = "";
     if (p.move.from != 0) protocol_move_text(text, p.move);
     const int left = p.moves - p.move_number;
-    std::printf("stat01: %d %ld %d %d %d %s\n", e.session.searching ? p.elapsed : 0, p.nodes, p.depth,
+    std::printf("stat01: %d %ld %d %d %d %s\n", searching(e.session) ? p.elapsed : 0, p.nodes, p.depth,
                 left < 0 ? 0 : left, p.moves, text);
 }
 
 bool ponder_due(const Engine &e) {
     const Game &g = e.game;
     const Session &session = e.session;
-    if (!session.ponder_allowed || !session.ponder_on || !session.xboard_mode || session.analyzing) return false;
+    if (!session.ponder_allowed || !session.ponder_on || !session.xboard_mode || analysing(session)) return false;
     if (g.force_mode || g.game_result != 0 || g.computer_side == g.pos.side) return false;
     return g.expected_reply.from != 0 && g.moves.size() > 0;
 }
@@ -70,22 +66,15 @@ void ponder(Engine &e) {
     SearchRequest request;
     request.pos = g.pos;
     play_game_move(request.pos, reply);
-    request.limits.profile = session.search_profile;
-    request.limits.tunables = session.tunables;
-    session.pondering = true;
-    session.ponder_hit = false;
     session.ponder_move = reply;
-    session.searching = true;
-    e.report.expected_reply = no_move;
     e.search_clock_start = process_millis();
-    const SearchResult r = run_search(e, request);
+    const SearchResult r = run_search(e, ShellMode::Pondering, request);
     e.search_clock_end = process_millis();
-    session.searching = false;
-    session.pondering = false;
+    const bool hit = session.mode == ShellMode::PonderHit;
+    session.mode = ShellMode::Waiting;
     // A ponder search that was not hit says nothing about the move that came.
     g.expected_reply = no_move;
-    if (!session.ponder_hit) return;
-    session.ponder_hit = false;
+    if (!hit) return;
     // The hit's limits, as the search's clock left them; a search that ended before it saw the
     // hit leaves the bank as it was.
     if (!e.search.control.ponder_hit.load(std::memory_order_acquire)) g.time_bank = r.time_bank;
@@ -117,7 +106,6 @@ bool is_ponder_move(Engine &e, const char *line) {
 void ponder_hit(Engine &e) {
     Session &session = e.session;
     play_move(e, session.ponder_move);
-    session.pondering = false;
-    session.ponder_hit = true;
+    session.mode = ShellMode::PonderHit;
     post_ponder_hit(e.search, turn_limits(e), wall_now());
 }

@@ -45,14 +45,6 @@ void cmd_memory(Engine &e, const char *arg) {
     if (!e.session.xboard_mode) print_memory_report(e.table);
 }
 
-// The word alone, or followed by a blank and an argument: the argument, else nullptr.
-const char *argument_of(const char *line, const char *word) {
-    const size_t n = std::strlen(word);
-    if (std::strncmp(line, word, n) != 0) return nullptr;
-    if (line[n] == '\0') return line + n;
-    return line[n] == ' ' ? line + n + 1 : nullptr;
-}
-
 } // namespace
 
 std::vector<std::string> book_places(const std::string &exe_path) {
@@ -94,15 +86,6 @@ void print_user_features(const Engine &e) {
     std::printf("feature done=1\n");
 }
 
-int run_user_command(Engine &e, const char *line, const char *typed) {
-    if (!e.user.on) return 0;
-    if (const char *arg = argument_of(line, "option")) {
-        set_option(e, typed ? typed + (arg - line) : arg); // names and paths as typed
-        return 1;
-    }
-    if (const char *arg = argument_of(line, "memory")) {
-        cmd_memory(e, arg);
-        return 1;
-    }
-    return 0;
-}
+void user_option(Engine &e, const char *arg) { set_option(e, arg); }
+
+void user_memory(Engine &e, const char *arg) { cmd_memory(e, arg); }

@@ -209,6 +209,19 @@ TEST(Hostile, UserModeAnswersUnderTheProtocol) {
                                               "tellusererror Illegal position\npong 9\n");
 }
 
+// What xboard says of the game and its players (the words it sends to every engine) needs no
+// answer: the user mode gives none, as the plain start gives none, under the protocol.
+TEST(Hostile, TheInterfacesOwnWordsGetNoAnswer) {
+    const std::vector<std::string> lines = {"force",        "computer", "name Fairy Max", "rating 2100 1900",
+                                            "ics -",        "accepted done", "rejected usermove", "ping 5"};
+    for (int start : {1, 2}) {
+        const test::RunResult r = run(STARTS[start], lines);
+        const size_t features = r.out.find("done=1\n");
+        ASSERT_NE(features, std::string::npos) << start;
+        EXPECT_EQ(r.out.substr(r.out.find('\n', features) + 1), "pong 5\n") << start;
+    }
+}
+
 // At the prompt "exit" ends an analysis, not the program, in both starts.
 TEST(Hostile, ExitEndsAnAnalysisAtThePrompt) {
     for (const Start &s : {STARTS[0], STARTS[3]}) {

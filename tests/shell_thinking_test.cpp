@@ -92,7 +92,7 @@ TEST_F(ShellReportTest, ThinkingPrintsOnlyWhilePosting) {
     for (const auto &c : cases) {
         e.session.post_output = c.post;
         e.session.xboard_mode = c.xboard;
-        e.session.analyzing = c.analysing;
+        e.session.mode = c.analysing ? ShellMode::AnalysisSearch : ShellMode::Thinking;
         t.stopped = c.stopped;
         testing::internal::CaptureStdout();
         e.search.report->thinking(t);
@@ -190,7 +190,7 @@ TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
         new_game(e);
         e.session.search_profile = profile;
         e.session.xboard_mode = 1;
-        e.session.analyzing = true;
+        e.session.mode = ShellMode::Analysing;
         feeder = deliver({".", "bk", ".", "exit"});
         ::testing::internal::CaptureStdout();
         analyse(e);
@@ -199,7 +199,7 @@ TEST_F(ShellReportTest, ThreadsAnswerLinesWhileTheSearchRuns) {
         EXPECT_NE(analysis.find("stat01: "), std::string::npos) << analysis;
         EXPECT_EQ(queued(e), std::vector<std::string>{"exit"});
         e.input.lines.clear();
-        e.session.analyzing = false;
+        e.session.mode = ShellMode::Waiting;
     }
     set_search_threads(e.search, 1);
 }
