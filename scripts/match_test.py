@@ -9,6 +9,7 @@ import io
 import json
 import os
 import random
+import re
 import shutil
 import tempfile
 import unittest
@@ -102,6 +103,9 @@ class SequentialMatch(unittest.TestCase):
         self.assertLess(len(fake.played), 2000)
         self.assertRegex(text, r"SPRT \[0, 10\]: \d+ games, pairs 0-1/2-1-3/2-2: \d+ \d+ \d+ \d+ \d+, LLR ")
         self.assertRegex(text, r"H1 accepted after \d+ games, \d+ pairs")
+        rate = re.search(r"^(\d+) games in (\d+) s: ", text, re.M)
+        self.assertEqual(int(rate.group(1)), len(fake.played))
+        self.assertLess(int(rate.group(2)), 60)  # the seconds of this run
 
     def test_the_same_build_is_refused_only_for_a_gain(self):
         cases = [(["--sprt", "0", "5"], 2), (["--sprt", "-5", "0"], 0)]
