@@ -94,6 +94,10 @@ class SequentialMatch(unittest.TestCase):
         status, _ = self.run_match(FakeGames(1), "-n", "8", "-e", "/bin/true", "-o", "/bin/echo",
                                    "--sprt", "0", "20")
         self.assertEqual(status, 2)
+        status, _ = self.run_match(FakeGames(1), "-n", "8", "-e", "/bin/true", "-o", "/bin/echo")
+        self.assertEqual(status, 2)  # a plain match would overwrite the test's games
+        with open(os.path.join(self.out, "games.jsonl")) as f:
+            self.assertEqual(len(f.readlines()), 4)
 
     def test_a_decision_stops_new_games_and_prints_the_pairs(self):
         fake = FakeGames(3, win=0.7, draw=0.2)  # about +300 Elo
