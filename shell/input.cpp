@@ -1,17 +1,11 @@
-// Line input for the command loop and the game-end file, the poll of standard input, and the
-// shape test of move text.
+// Line input for the game-end file, the poll of standard input, and the shape test of move text.
+// The queue of standard input that the command loop reads is in input_reader.cpp.
 #include <poll.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <mutex>
-#include <string>
-#include <system_error>
-#include <thread>
-
-#include <unistd.h>
 
 #include "shell/shell.h"
 
@@ -59,70 +53,7 @@ int is_move_text(const char *line) {
     return letter(line[0]) && digit(line[1]) && letter(line[2]) && digit(line[3]);
 }
 
-// ---- The queue of standard input, filled by a reader thread of its own. Its lines are cut as
-// read_input_line cuts them: at the newline, without a carriage return right before it or
-// before the end, at most LINE_SIZE - 1 characters kept; a last line without its newline counts.
-namespace {
-
-void push_line(InputQueue &q, std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > static_cast<size_t>(LINE_SIZE - 1)) line.resize(LINE_SIZE - 1);
-    q.lines.push_back(std::move(line));
-}
-
-// Reads until the input ends or breaks, or the shell writes to the wake pipe; every complete
-// line is queued as soon as it is read.
-void read_until_end(InputQueue &q) {
-    std::string partial;
-    char buf[4096];
-    for (;;) {
-        pollfd fds[2] = {{q.fd, POLLIN, 0}, {q.wake[0], POLLIN, 0}};
-        const int ready = poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && fds[1].revents != 0) return; // the shell is done: the rest stays unread
-        ssize_t n = -1;
-        if (ready > 0) n = read(q.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        std::lock_guard<std::mutex> guard(q.lock);
-        if (n > 0) {
-            partial.append(buf, static_cast<size_t>(n));
-            size_t start = 0;
-            for (size_t nl; (nl = partial.find('\n', start)) != std::string::npos; start = nl + 1)
-                push_line(q, partial.substr(start, nl - start));
-            partial.erase(0, start);
-        } else {
-            if (!partial.empty()) push_line(q, partial);
-            q.ended = true;
-        }
-        q.changed.notify_all();
-        if (q.ended) return;
-    }
-}
-
-} // namespace
-
-bool start_input_reader(InputQueue &q) {
-    if (q.reader.joinable()) return true;
-    if (pipe(q.wake) != 0) return false;
-    try {
-        q.reader = std::thread(read_until_end, std::ref(q));
-    } catch (const std::system_error &) {
-        return false;
-    }
-    return true;
-}
-
-void stop_input_reader(InputQueue &q) {
-    if (!q.reader.joinable()) return;
-    const char byte = 0;
-    while (write(q.wake[1], &byte, 1) < 0 && errno == EINTR) {
-    }
-    q.reader.join();
-    close(q.wake[0]);
-    close(q.wake[1]);
-    q.wake[0] = q.wake[1] = -1;
-}
-
+// The queue's consumer: the command loop takes its lines here, whoever fills the queue.
 bool next_input_line(InputQueue &q, char *buffer) {
     std::unique_lock<std::mutex> guard(q.lock);
     q.changed.wait(guard, [&q] { return !q.lines.empty() || q.ended; });

@@ -170,6 +170,7 @@ void print_user_features(const Engine &e); // the feature lines of the user mode
 int run_user_command(Engine &e, const char *line, const char *typed);
 void set_option(Engine &e, const char *text); // one "NAME=VALUE", as typed
 void user_error(const Engine &e, const std::string &message); // a refusal the user sees
+void print_legal_moves(Engine &e); // "legal": the position's FEN, check, status and legal moves
 
 // ---- Command loop (command_loop.cpp, input.cpp, commands.cpp).
 constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero

@@ -104,5 +104,9 @@ int run_user_command(Engine &e, const char *line, const char *typed) {
         cmd_memory(e, arg);
         return 1;
     }
+    if (std::strcmp(line, "legal") == 0) {
+        print_legal_moves(e);
+        return 1;
+    }
     return 0;
 }
