@@ -19,8 +19,12 @@ function send(text) {
     worker.postMessage(text + '\n');
 }
 function askLegal() {
+    state.waiting++;
     return new Promise((resolve) => {
-        legalWaiters.push(resolve);
+        legalWaiters.push((r) => {
+            state.waiting--;
+            resolve(r);
+        });
         send('legal');
     });
 }
@@ -44,6 +48,7 @@ const state = {
     startFen: START_FEN, sans: [], moves: [], lastMove: null,
     humanColor: 'white', engineColor: 'black', orientation: 'white',
     analysing: false, thinking: false, over: null, // over: {result, words}
+    waiting: 0, // "legal" questions not answered yet: the page shows no new position until they are
     clock: null, // {white, black (ms), inc (ms), running: colour or null, since}
     date: new Date().toISOString().slice(0, 10).replace(/-/g, '.'),
 };
@@ -61,7 +66,7 @@ const cg = Chessground($('board'), {
 window.movraPage.cg = cg;
 
 function mayMove() {
-    return !state.thinking && !state.over && (state.analysing || sideToMove(state.fen) === state.humanColor);
+    return !state.thinking && !state.waiting && !state.over && (state.analysing || sideToMove(state.fen) === state.humanColor);
 }
 
 function drawBoard() {
