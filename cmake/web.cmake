@@ -16,7 +16,7 @@
 #
 # Programs, in the build directory:
 #   movra[-simd].js/.wasm/.worker.js   the engine with its book (/movra.obk), -user as xboard knows it
-#   movra_bench[-simd].js/.wasm        the fixed-depth bench of both profiles, for node
+#   movra_bench[-simd].js/.wasm        the fixed-depth bench of both profiles, for node and a Web Worker
 option(MOVRA_WASM_SIMD "Build with wasm SIMD (movra-simd.*); off: the portable arithmetic (movra.*)" ON)
 set(MOVRA_TESTS OFF CACHE BOOL "" FORCE)
 set(MOVRA_BENCH OFF CACHE BOOL "" FORCE)
@@ -61,5 +61,5 @@ function(movra_web_programs)
   set_target_properties(movra_bench PROPERTIES OUTPUT_NAME movra_bench${MOVRA_WEB_SUFFIX} SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_options(movra_bench PRIVATE -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB
-    -sTOTAL_STACK=8MB -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sNODERAWFS=0)
+    -sTOTAL_STACK=8MB -sENVIRONMENT=node,worker -sEXIT_RUNTIME=1)
 endfunction()
