@@ -17,7 +17,7 @@ namespace {
 // `partial` (the page may type as soon as the module is loaded, before main has run).
 std::mutex queue_lock;
 InputQueue *queue = nullptr;
-std::string partial;    // text not yet cut into the queue's lines
+std::string partial;     // text not yet cut into the queue's lines
 bool input_over = false; // movra_input_end came
 
 void push_line(InputQueue &q, std::string line) {

@@ -12,19 +12,22 @@
 
 namespace {
 
-void accumulate_portable(int hidden, const int16_t *weights, const int16_t *src, int16_t *dst, const int *adds,
-                         int add_count, const int *subs, int sub_count) {
+void accumulate_portable(int hidden, const int16_t *weights, const int16_t *src, int16_t *dst,
+                         const int *adds, int add_count, const int *subs, int sub_count) {
     for (int j = 0; j < hidden; j++) {
         int v = src[j];
-        for (int a = 0; a < add_count; a++) v += weights[adds[a] * hidden + j];
-        for (int r = 0; r < sub_count; r++) v -= weights[subs[r] * hidden + j];
+        for (int a = 0; a < add_count; a++)
+            v += weights[adds[a] * hidden + j];
+        for (int r = 0; r < sub_count; r++)
+            v -= weights[subs[r] * hidden + j];
         dst[j] = static_cast<int16_t>(v);
     }
 }
 
 int32_t dot_portable(int hidden, const int16_t *acc, const int16_t *w) {
     int32_t sum = 0;
-    for (int j = 0; j < hidden; j++) sum += std::clamp<int32_t>(acc[j], 0, NNUE_QA) * w[j];
+    for (int j = 0; j < hidden; j++)
+        sum += std::clamp<int32_t>(acc[j], 0, NNUE_QA) * w[j];
     return sum;
 }
 
@@ -34,8 +37,10 @@ void accumulate_simd(int hidden, const int16_t *weights, const int16_t *src, int
                      int add_count, const int *subs, int sub_count) {
     for (int j = 0; j < hidden; j += 8) {
         v128_t v = wasm_v128_load(src + j);
-        for (int a = 0; a < add_count; a++) v = wasm_i16x8_add(v, wasm_v128_load(weights + adds[a] * hidden + j));
-        for (int r = 0; r < sub_count; r++) v = wasm_i16x8_sub(v, wasm_v128_load(weights + subs[r] * hidden + j));
+        for (int a = 0; a < add_count; a++)
+            v = wasm_i16x8_add(v, wasm_v128_load(weights + adds[a] * hidden + j));
+        for (int r = 0; r < sub_count; r++)
+            v = wasm_i16x8_sub(v, wasm_v128_load(weights + subs[r] * hidden + j));
         wasm_v128_store(dst + j, v);
     }
 }
@@ -48,15 +53,17 @@ int32_t dot_simd(int hidden, const int16_t *acc, const int16_t *w) {
         const v128_t v = wasm_i16x8_min(wasm_i16x8_max(wasm_v128_load(acc + j), zero), ceiling);
         sum = wasm_i32x4_add(sum, wasm_i32x4_dot_i16x8(v, wasm_v128_load(w + j)));
     }
-    return wasm_i32x4_extract_lane(sum, 0) + wasm_i32x4_extract_lane(sum, 1) + wasm_i32x4_extract_lane(sum, 2) +
-           wasm_i32x4_extract_lane(sum, 3);
+    return wasm_i32x4_extract_lane(sum, 0) + wasm_i32x4_extract_lane(sum, 1) +
+           wasm_i32x4_extract_lane(sum, 2) + wasm_i32x4_extract_lane(sum, 3);
 }
 #else
 void accumulate_simd(int hidden, const int16_t *weights, const int16_t *src, int16_t *dst, const int *adds,
                      int add_count, const int *subs, int sub_count) {
     accumulate_portable(hidden, weights, src, dst, adds, add_count, subs, sub_count);
 }
-int32_t dot_simd(int hidden, const int16_t *acc, const int16_t *w) { return dot_portable(hidden, acc, w); }
+int32_t dot_simd(int hidden, const int16_t *acc, const int16_t *w) {
+    return dot_portable(hidden, acc, w);
+}
 #endif
 
 // The output from the two perspectives' dot products, side to move first, and the linear path.
@@ -67,15 +74,17 @@ int finish(const NnueNetwork &net, const NnueAccumulator &acc, int side, int32_t
 
 } // namespace
 
-bool nnue_avx2() { return false; }
+bool nnue_avx2() {
+    return false;
+}
 
 void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
                      const int *subs, int sub_count) {
     accumulate_simd(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
 }
 
-void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
-                              const int *subs, int sub_count) {
+void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds,
+                              int add_count, const int *subs, int sub_count) {
     accumulate_portable(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
 }
 

@@ -125,6 +125,12 @@ async function refresh() {
 }
 
 function endGame(result, words) {
+    // A flag that falls while the engine thinks: its search ends, and its move, if one still
+    // comes, is not played.
+    if (state.thinking) {
+        state.thinking = false;
+        send('force');
+    }
     state.over = { result, words };
     stopClock();
     drawBoard();
