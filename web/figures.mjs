@@ -1,15 +1,14 @@
 // The wasm engine's speed against the native one, in one run: the fixed-depth bench of both
 // profiles natively (build/movra_bench), under node and in headless Chromium (a Web Worker),
 // each wasm build (SIMD and portable). Prints nodes per second and the ratio to the native.
-//   node web/test/figures.mjs      (scripts/web figures)
+//   node web/figures.mjs      (scripts/web figures)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer } from '../serve.mjs';
+import { startServer } from './serve.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.dirname(here);
+const web = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.dirname(web);
 const rows = [];
 
