@@ -8,7 +8,8 @@ import { boardFen, sanOf, withCheck, typedMove, pgnOf, sideToMove, START_FEN } f
 const $ = (id) => document.getElementById(id);
 
 // ---- The engine: text out, lines in; "legal" answered in order.
-const worker = new Worker('engine-worker.js');
+// "?portable" in the page's address runs the portable build even where the browser has SIMD.
+const worker = new Worker('engine-worker.js' + (new URLSearchParams(location.search).has('portable') ? '?portable' : ''));
 const legalWaiters = [];
 let lastFen = '';
 let onReady = null;

@@ -1,8 +1,9 @@
 // The page in headless Chromium (Debian's /usr/bin/chromium, driven by puppeteer-core; nothing is
-// downloaded): a whole game against the engine by clicks (its first move typed), an illegal drop
-// refused, castling, promotion and take-back on set-up positions, the thinking line as the
-// engine searches, an analysis of a FEN, a narrow screen. The board's picture at the end of the
-// game is saved in web/test-output/board.png.
+// downloaded): a whole game against the engine by clicks (its first move typed, taken back and
+// typed again), an illegal drop refused, castling, promotion and take-back on set-up positions,
+// the thinking line as the engine searches, an analysis of a FEN, a narrow screen with the
+// portable build. The board's picture at the end of the game is saved in
+// web/test-output/board.png.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -30,12 +31,12 @@ test.after(async () => {
     server?.close();
 });
 
-async function openPage(viewport = { width: 1100, height: 900 }) {
+async function openPage(viewport = { width: 1100, height: 900 }, query = '') {
     const page = await browser.newPage();
     await page.setViewport(viewport);
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(base);
+    await page.goto(base + query);
     await page.waitForFunction(() => window.movraPage?.ready, { timeout: 30000 });
     return { page, errors };
 }
@@ -95,6 +96,16 @@ test('a whole game against the engine, by clicks', { skip: missing || false }, a
     // The first move by the keyboard.
     await page.focus('#move-input');
     await page.keyboard.type('e4');
+    await page.keyboard.press('Enter');
+    await moved(page, 1);
+    // The engine's answer, then a take-back of both moves: the start again, the person to move.
+    await idle(page);
+    assert.equal((await pageState(page)).sans.length, 2);
+    await page.click('#take-back');
+    await page.waitForFunction(() => window.movraPage.state.sans.length === 0 && !window.movraPage.state.waiting);
+    assert.match((await pageState(page)).fen, /^rmbqkbmr\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/RMBQKBMR w /);
+    await page.focus('#move-input');
+    await page.keyboard.type('e2e4');
     await page.keyboard.press('Enter');
     await moved(page, 1);
     let seed = 7;
@@ -193,8 +204,9 @@ test('the thinking line updates, and a FEN set up is analysed', { skip: missing 
     await page.close();
 });
 
-test('the page fits a narrow screen', { skip: missing || false }, async () => {
-    const { page, errors } = await openPage({ width: 360, height: 740, isMobile: true, hasTouch: true });
+test('the page fits a narrow screen, with the portable build', { skip: missing || false }, async () => {
+    const { page, errors } = await openPage({ width: 360, height: 740, isMobile: true, hasTouch: true }, '?portable');
+    assert.ok(await page.evaluate(() => window.movraPage.log.includes('info build movra')));
     const widths = await page.evaluate(() => ({
         page: document.scrollingElement.scrollWidth,
         board: document.querySelector('cg-board').getBoundingClientRect().width,
