@@ -2,8 +2,8 @@
 // downloaded): a whole game against the engine by clicks (its first move typed, taken back and
 // typed again), an illegal drop refused, castling, promotion and take-back on set-up positions,
 // the thinking line as the engine searches, an analysis of a FEN, a narrow screen with the
-// portable build. The board's picture at the end of the game is saved in
-// web/test-output/board.png.
+// portable build. The board's picture at the end of the game and the game's PGN are saved in
+// web/test-output (board.png, game.pgn).
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -137,6 +137,7 @@ test('a whole game against the engine, by clicks', { skip: missing || false }, a
     fs.mkdirSync(outDir, { recursive: true });
     const board = await page.$('#board');
     await board.screenshot({ path: path.join(outDir, 'board.png') });
+    fs.writeFileSync(path.join(outDir, 'game.pgn'), pgn);
     assert.deepEqual(errors, []);
     await page.close();
 });
