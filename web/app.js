@@ -7,6 +7,25 @@ import { boardFen, sanOf, withCheck, typedMove, pgnOf, sideToMove, START_FEN } f
 
 const $ = (id) => document.getElementById(id);
 
+// ---- Cross-origin isolation, which the engine's threads need: the server's headers, or else
+// the service worker that adds them (one reload, once it controls the page).
+async function isolated() {
+    if (self.crossOriginIsolated) return true;
+    if (!('serviceWorker' in navigator) || !self.isSecureContext) return false;
+    await navigator.serviceWorker.register('isolation-sw.js');
+    await navigator.serviceWorker.ready;
+    if (sessionStorage.getItem('movra-reloaded')) return false; // reloaded once already: it did not help
+    sessionStorage.setItem('movra-reloaded', '1');
+    location.reload();
+    return new Promise(() => {});
+}
+if (!(await isolated())) {
+    $('status').textContent = 'This browser cannot run the engine here: the page needs to be cross-origin isolated ' +
+        '(a server that sends Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy, or a service worker).';
+    throw new Error('not cross-origin isolated');
+}
+sessionStorage.removeItem('movra-reloaded');
+
 // ---- The engine: text out, lines in; "legal" answered in order.
 // "?portable" in the page's address runs the portable build even where the browser has SIMD.
 const worker = new Worker('engine-worker.js' + (new URLSearchParams(location.search).has('portable') ? '?portable' : ''));

@@ -15,21 +15,23 @@ const TYPES = {
     '.css': 'text/css; charset=utf-8', '.svg': 'image/svg+xml', '.wasm': 'application/wasm', '.json': 'application/json',
     '.png': 'image/png',
 };
-const SERVED = ['index.html', 'app.js', 'style.css', 'engine-worker.js', 'lib/', 'pieces/', 'dist/'];
+const SERVED = ['index.html', 'app.js', 'style.css', 'engine-worker.js', 'isolation-sw.js', 'lib/', 'pieces/', 'dist/'];
 
-export function startServer(port = 8000, host = '127.0.0.1') {
+// isolation = false serves the files as a plain server would, without the isolation headers (the
+// tests check that the page then isolates itself through its service worker).
+export function startServer(port = 8000, host = '127.0.0.1', isolation = true) {
     const server = http.createServer((req, res) => {
         const url = new URL(req.url, 'http://localhost');
         let name = decodeURIComponent(url.pathname).replace(/^\/+/, '');
         if (name === '') name = 'index.html';
         const file = path.join(root, name);
         const inside = file.startsWith(root + path.sep) && SERVED.some((s) => name === s || (s.endsWith('/') && name.startsWith(s)));
-        const headers = {
+        const headers = isolation ? {
             'Cross-Origin-Opener-Policy': 'same-origin',
             'Cross-Origin-Embedder-Policy': 'require-corp',
             'Cross-Origin-Resource-Policy': 'same-origin',
             'Cache-Control': 'no-cache',
-        };
+        } : { 'Cache-Control': 'no-cache' };
         fs.readFile(file, (err, data) => {
             if (!inside || err) {
                 res.writeHead(404, { ...headers, 'Content-Type': 'text/plain' });

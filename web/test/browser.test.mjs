@@ -1,8 +1,8 @@
 // The page in headless Chromium (Debian's /usr/bin/chromium, driven by puppeteer-core; nothing is
 // downloaded): a whole game against the engine by clicks (its first move typed, taken back and
 // typed again), an illegal drop refused, castling, promotion and take-back on set-up positions,
-// the thinking line as the engine searches, an analysis of a FEN, a narrow screen with the
-// portable build. The board's picture at the end of the game and the game's PGN are saved in
+// the thinking line as the engine searches, an analysis of a FEN, a server without the
+// isolation headers, a narrow screen with the portable build. The board's picture at the end of the game and the game's PGN are saved in
 // web/test-output (board.png, game.pgn).
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -28,6 +28,7 @@ test.before(async () => {
 });
 test.after(async () => {
     await browser?.close();
+    server?.closeAllConnections();
     server?.close();
 });
 
@@ -203,6 +204,29 @@ test('the thinking line updates, and a FEN set up is analysed', { skip: missing 
     assert.equal((await pageState(page)).fen, s.fen);
     assert.deepEqual(errors, []);
     await page.close();
+});
+
+test('served without the isolation headers, the page isolates itself by its service worker', { skip: missing || false }, async () => {
+    const plain = await startServer(0, '127.0.0.1', false);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(`http://localhost:${plain.address().port}/`);
+    // The page reloads itself once the worker controls it: wait across that navigation.
+    for (let tries = 0; ; tries++) {
+        try {
+            await page.waitForFunction(() => window.movraPage?.ready, { timeout: 30000 });
+            break;
+        } catch (e) {
+            if (tries > 3 || !/context|navigat/i.test(e.message)) throw e;
+        }
+    }
+    assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
+    assert.equal((await pageState(page)).legal.length, 18); // the start position's moves
+    assert.deepEqual(errors, []);
+    await page.close();
+    plain.closeAllConnections();
+    plain.close();
 });
 
 test('the page fits a narrow screen, with the portable build', { skip: missing || false }, async () => {
