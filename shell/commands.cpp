@@ -250,6 +250,9 @@ void cmd_hint(Engine &e, const char *) {
     print_hint(e);
 }
 
+// "legal" (the user mode's): the position and its legal moves, for a page that draws the board.
+void cmd_legal(Engine &e, const char *) { print_legal_moves(e); }
+
 void cmd_bk(Engine &e, const char *) {
     print_book_moves(e);
 }
@@ -364,6 +367,7 @@ constexpr Command commands[] = {
     // The user mode's: options are applied without making the engine move at once.
     {"option", WORD, user_option, ALWAYS, USER, true},
     {"memory", WORD, user_memory, STOPS, USER},
+    {"legal", WHOLE, cmd_legal, STOPS, USER},
 };
 
 bool matches(const Command &c, std::string_view text) {

@@ -1,5 +1,6 @@
-// Line input for the command loop and the game-end file, the poll of standard input, and the
-// shape test of move text.
+// Line input for the game-end file, the poll of standard input, the shape test of move text, and
+// the queue of input's lines: how bytes are cut into them, whichever reader fills the queue
+// (input_reader.cpp for standard input), and how the command loop takes them.
 #include <poll.h>
 
 #include <algorithm>
@@ -7,13 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
-
-#include <unistd.h>
 
 #include "shell/shell.h"
 
@@ -61,18 +57,12 @@ int is_move_text(const char *line) {
     return letter(line[0]) && digit(line[1]) && letter(line[2]) && digit(line[3]);
 }
 
-// ---- The queue of standard input, filled by a reader thread of its own. Its lines are cut as
-// read_input_line cuts them: at the newline, without a carriage return right before it or
-// before the end; a last line without its newline counts. A line longer than LINE_SIZE - 1
-// characters is not cut but refused whole: it is queued as its first LINE_SIZE characters, a
-// length no line read has, and next_input_line hands it on marked, for the command loop to refuse.
+// Lines are cut as read_input_line cuts them: at the newline, without a carriage return right
+// before it or before the end; a last line without its newline counts. A line longer than
+// LINE_SIZE - 1 characters is not cut but refused whole: it is queued as its first LINE_SIZE
+// characters, a length no line read has, and next_input_line hands it on marked, for the
+// command loop to refuse.
 namespace {
-
-// The line being read: its first characters, and whether more came than are kept.
-struct PartialLine {
-    std::string text;
-    bool dropped = false;
-};
 
 // Enough to tell a line of LINE_SIZE - 1 characters and its carriage return from a longer one.
 constexpr size_t KEPT = LINE_SIZE + 1;
@@ -85,9 +75,11 @@ void push_line(InputQueue &q, PartialLine &partial) {
     partial = PartialLine{};
 }
 
-// Each byte is looked at once, so a line of any length costs time in proportion to it, and
-// only its first KEPT characters are held.
-void take_bytes(InputQueue &q, PartialLine &partial, const char *bytes, size_t n) {
+} // namespace
+
+// Each byte is looked at once, so a line of any length costs time in proportion to it, and only
+// its first KEPT characters are held.
+void take_input_bytes(InputQueue &q, PartialLine &partial, const char *bytes, size_t n) {
     while (n > 0) {
         const char *nl = static_cast<const char *>(std::memchr(bytes, '\n', n));
         const size_t piece = nl ? static_cast<size_t>(nl - bytes) : n;
@@ -101,59 +93,14 @@ void take_bytes(InputQueue &q, PartialLine &partial, const char *bytes, size_t n
     }
 }
 
-// Reads until the input ends or breaks, or the shell writes to the wake pipe; every complete
-// line is queued as soon as it is read.
-void read_until_end(InputQueue &q) {
-    PartialLine partial;
-    char buf[4096];
-    for (;;) {
-        pollfd fds[2] = {{q.fd, POLLIN, 0}, {q.wake[0], POLLIN, 0}};
-        const int ready = poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && fds[1].revents != 0) return; // the shell is done: the rest stays unread
-        ssize_t n = -1;
-        if (ready > 0) n = read(q.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        std::lock_guard<std::mutex> guard(q.lock);
-        if (n > 0) {
-            take_bytes(q, partial, buf, static_cast<size_t>(n));
-        } else {
-            if (!partial.text.empty() || partial.dropped) push_line(q, partial);
-            q.ended = true;
-        }
-        q.changed.notify_all();
-        if (q.ended) return;
-    }
+void end_input(InputQueue &q, PartialLine &partial) {
+    if (!partial.text.empty() || partial.dropped) push_line(q, partial);
+    q.ended = true;
 }
 
-} // namespace
+bool is_overlong_line(const std::string &line) { return line.size() >= static_cast<size_t>(LINE_SIZE); }
 
-bool is_overlong_line(const std::string &line) {
-    return line.size() >= static_cast<size_t>(LINE_SIZE);
-}
-
-bool start_input_reader(InputQueue &q) {
-    if (q.reader.joinable()) return true;
-    if (pipe(q.wake) != 0) return false;
-    try {
-        q.reader = std::thread(read_until_end, std::ref(q));
-    } catch (const std::system_error &) {
-        return false;
-    }
-    return true;
-}
-
-void stop_input_reader(InputQueue &q) {
-    if (!q.reader.joinable()) return;
-    const char byte = 0;
-    while (write(q.wake[1], &byte, 1) < 0 && errno == EINTR) {
-    }
-    q.reader.join();
-    close(q.wake[0]);
-    close(q.wake[1]);
-    q.wake[0] = q.wake[1] = -1;
-}
-
+// The queue's consumer: the command loop takes its lines here, whoever fills the queue.
 bool next_input_line(InputQueue &q, char *buffer, bool *overlong) {
     std::unique_lock<std::mutex> guard(q.lock);
     q.changed.wait(guard, [&q] { return !q.lines.empty() || q.ended; });

@@ -68,6 +68,13 @@ void stop_input_reader(InputQueue &q);  // the reader ends and is joined; nothin
 // *overlong set: it is to be refused, not run.
 bool next_input_line(InputQueue &q, char *buffer, bool *overlong);
 bool is_overlong_line(const std::string &line);    // a queued line too long to be read: refused whole
+// How a reader cuts the bytes it reads into the queue's lines (input.cpp), under the queue's lock.
+struct PartialLine {
+    std::string text;     // its first characters
+    bool dropped = false; // more came than are kept: the line will be refused whole
+};
+void take_input_bytes(InputQueue &q, PartialLine &partial, const char *bytes, size_t n); // lines done are queued
+void end_input(InputQueue &q, PartialLine &partial); // the last line, if any, and the input's end
 
 // ---- What the shell is doing: one state for the session, in place of a flag per activity. The
 // search's thread reads it too (its report), so it is atomic.
@@ -203,6 +210,7 @@ bool refuse_bad_number(const Engine &e, const char *line, const char *typed);
 // A line that is neither move nor command: "Illegal move" at the prompt; under the protocol
 // silence in a plain start, the protocol's error or illegal-move answer in the user mode.
 void answer_unknown_line(const Engine &e, const char *line, const char *typed);
+void print_legal_moves(Engine &e); // "legal": the position's FEN, check, status and legal moves
 
 // ---- Command loop (command_loop.cpp, input.cpp, commands.cpp).
 constexpr int LINE_SIZE = 256; // 255 characters and the terminating zero

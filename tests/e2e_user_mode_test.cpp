@@ -234,3 +234,42 @@ TEST(UserMode, FindsTheShippedBook) {
         EXPECT_EQ(r.exit_code, 0) << c.engine;
     }
 }
+
+// "legal" tells a page the position and its legal moves: the FEN, check, the status code of the
+// result lines and every legal move in the protocol's coordinates, castling and the four
+// promotions (the one-step piece as m) included; a move into check, or past an attacked square
+// in castling, is not listed. A plain start knows no such command: under the protocol it says
+// nothing.
+TEST(UserMode, LegalMoves) {
+    struct Case {
+        const char *fen;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1",
+         "legal check=0 status=0 e1d3 e1f3 a2a4 a2a3 b2b4 b2b3 c2c4 c2c3 d2d4 d2d3 e2e4 e2e3 f2f4 f2f3 g2g4 g2g3 "
+         "h2h4 h2h3"},
+        {"k7/4P3/8/8/8/8/8/4K2R w K - 0 1",
+         "legal check=0 status=0 e1c2 e1g2 e1d3 e1f3 e1g1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1 e7e8q e7e8r "
+         "e7e8m e7e8b"},
+        // The black rook on f8 attacks f1: the royal piece may not castle across it.
+        {"k4r2/8/8/8/8/8/8/4K2R w K - 0 1",
+         "legal check=0 status=0 e1c2 e1g2 e1d3 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1"},
+        {"7k/8/8/8/8/8/8/K6R b - - 0 1", "legal check=1 status=0 h8f7 h8g6"},
+        // No move: out of check, stalemate (status 1); in check, mate (status 3, White mates).
+        {"7k/8/5RR1/8/8/8/8/K7 b - - 0 1", "legal check=0 status=1"},
+        {"7k/8/8/8/8/8/8/K4RRR b - - 0 1", "legal check=1 status=3"},
+    };
+    std::string input = "xboard\nprotover 2\nforce\n";
+    std::string expected;
+    for (const Case &c : cases) {
+        input += std::string("setboard ") + c.fen + "\nlegal\n";
+        expected += std::string("fen ") + c.fen + "\n" + c.expected + "\n";
+    }
+    input += "quit\n";
+    const test::RunResult r = test::run_binary({"-user"}, input);
+    EXPECT_EQ(after(r.out, "fen "), expected);
+    EXPECT_EQ(r.exit_code, 0);
+    const test::RunResult plain = test::run_binary({"-nopause"}, "xboard\nforce\nlegal\nquit\n");
+    EXPECT_EQ(plain.out.find("legal"), std::string::npos) << plain.out;
+}
