@@ -161,6 +161,7 @@ int check_book_file(const char *path);
 
 // ---- Usage and the user mode (usage.cpp, user_mode.cpp, options.cpp).
 void print_usage(std::FILE *out);  // every option, for --help
+void print_version(std::FILE *out); // name, version, copyright and licence, for --version
 extern const char *const USAGE_LINE; // the usage's first line, also printed for an unknown option
 // The places the user mode looks for the shipped book, in order, for the engine at exe_path.
 std::vector<std::string> book_places(const std::string &exe_path);

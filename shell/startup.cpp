@@ -168,7 +168,7 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             print_usage(stdout);
             return 0;
         } else if (option == "--version") {
-            std::printf("MovraKM %s\n", ENGINE_VERSION);
+            print_version(stdout);
             return 0;
         } else if (e.user.on) {
             // The user mode follows the Unix convention; a plain start reports and goes on.

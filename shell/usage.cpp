@@ -1,4 +1,4 @@
-// The usage text of --help: every command-line option in one screen.
+// The usage text of --help (every command-line option in one screen) and the text of --version.
 #include <cstdio>
 
 #include "shell/shell.h"
@@ -6,6 +6,16 @@
 const char *const USAGE_LINE =
     "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]"
     " [-tune NAME=VALUE]... [-evalfile FILE] [-nopause]";
+
+// The version as GNU programs give it: the name and version, the copyright and the licence.
+void print_version(std::FILE *out) {
+    std::fprintf(out, "MovraKM %s\n", ENGINE_VERSION);
+    std::fputs("Copyright (C) 2026-2027 the MovraKM developers\n"
+               "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+               "This is free software: you are free to change and redistribute it.\n"
+               "There is NO WARRANTY, to the extent permitted by law.\n",
+               out);
+}
 
 void print_usage(std::FILE *out) {
     std::fprintf(out, "%s\n", USAGE_LINE);

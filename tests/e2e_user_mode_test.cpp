@@ -57,7 +57,8 @@ TEST(UserMode, HelpAndVersionExitZero) {
         {{"-h"}, USAGE_LINE},
         {{"-H", "-hash"}, USAGE_LINE},
         {{"-user", "--help", "-bogus"}, USAGE_LINE},
-        {{"--version"}, "MovraKM 1.4.4 RV\n"},
+        {{"--version"}, "MovraKM 1.4.4 RV\nCopyright (C) 2026-2027 the MovraKM developers\n"
+                        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"},
         {{"-search", "strong", "--VERSION"}, "MovraKM 1.4.4 RV\n"},
     };
     for (const Case &c : cases) {
