@@ -215,3 +215,41 @@ void print_thinking(const SearchState &s, int xboard_mode, int score); // one th
 bool accepts_draw(const Engine &e);  // the engine's own score says the game is level
 void print_hint(Engine &e);          // "Hint: <move>", the reply the last line expected
 void print_book_moves(Engine &e);    // the book's moves of the position, as "bk" shows them
+
+// ---- The fixed-depth bench (bench.cpp), shared by "movra bench", the tests and the benchmarks.
+namespace bench {
+struct BenchPosition {
+    const char *fen;
+    int depth; // the classic profile's; the strong one searches STRONG_EXTRA_DEPTH plies deeper
+};
+constexpr int STRONG_EXTRA_DEPTH = 6;
+// One completed iteration of one bench position.
+struct IterationRecord {
+    int position;     // index into the bench positions
+    int depth;        // iteration depth
+    std::string best; // best root move in coordinates, "none" when there is none
+    int score;        // root score
+    long nodes;       // nodes of this position's search so far
+    long qnodes;      // of those, the quiescence search's
+    int verdict;      // game result code the root search gave (0: none)
+    std::string pv;   // principal variation, coordinates separated by blanks
+};
+struct BenchRun {
+    int profile;                 // PROFILE_CLASSIC or PROFILE_STRONG
+    int depth;                   // every position to this depth; 0: each to its own
+    const NnueNetwork *network;  // the strong profile's network; null: its hand-written evaluation
+};
+const std::vector<BenchPosition> &positions();
+int position_depth(int index, int profile);
+// Searches every position from clean tables; returns the total node count (-1 without memory)
+// and, when asked, each position's nodes and the classic profile's iterations.
+long run_bench(const BenchRun &run, std::vector<long> *nodes, std::vector<IterationRecord> *trace);
+long run_fixed_depth(std::vector<IterationRecord> *trace);                      // the signature "Bench: N"
+long run_strong_fixed_depth(const NnueNetwork *network = &nnue_embedded());     // "Strong bench: N"
+// The trace as text, one line per iteration, and the signature line "Bench: N nodes".
+std::string format_trace(const std::vector<IterationRecord> &trace, long total);
+} // namespace bench
+// "movra bench [DEPTH] [classic|strong]": each position's nodes, then "Nodes searched: N" and
+// "Nodes/second: N"; the exit code.
+int bench_main(int argc, char **argv);
+extern const char *const BENCH_USAGE;

@@ -210,6 +210,7 @@ void print_memory_report(const TranspositionTable &tt) {
 int movra_main(int argc, char **argv) {
     const std::unique_ptr<Engine> engine = new_engine();
     Engine &e = *engine;
+    if (argc > 1 && lowered(argv[1]) == "bench") return bench_main(argc, argv);
     const int done = parse_command_line(e, argc, argv);
     if (done >= 0) return done;
     print_banner(e.banner_pause);

@@ -20,6 +20,7 @@ void print_version(std::FILE *out) {
 void print_usage(std::FILE *out) {
     std::fprintf(out, "%s\n", USAGE_LINE);
     std::fputs("       movra -mbook GAMES.PGN [MAX-PLY]\n"
+               "       movra bench [DEPTH] [classic|strong]\n"
                "       movra --help | -h | --version\n"
                "\n"
                "MovraKM plays Knightmate at its prompt \"Movra> \" and under the xboard protocol.\n"
@@ -39,6 +40,9 @@ void print_usage(std::FILE *out) {
                "  -nopause          start without the banner's two-second pause (-user does too)\n"
                "  -mbook GAMES.PGN [MAX-PLY]\n"
                "                    build movra.obk from the games' first MAX-PLY half-moves (20) and exit\n"
+               "  bench [DEPTH] [classic|strong]\n"
+               "                    as the first argument: search the bench positions, print the\n"
+               "                    nodes (\"Nodes searched: N\") and the speed, and exit\n"
                "  --help, -h        this text\n"
                "  --version         the version\n"
                "\n"
