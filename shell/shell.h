@@ -58,11 +58,20 @@ struct InputQueue {
     std::deque<std::string> lines;   // complete lines not yet handled
     bool ended = false;              // the input has ended or broken
     std::thread reader;              // reads fd until it ends or the shell stops it
-    int wake[2] = {-1, -1};          // a pipe whose write end tells the reader to stop
+    int wake[2] = {-1, -1};          // a pipe whose write end tells the reader to stop (Windows:
+                                     // wake[0] set under the lock, the read cancelled)
 };
 bool start_input_reader(InputQueue &q); // false when no thread or pipe could be had
 void stop_input_reader(InputQueue &q);  // the reader ends and is joined; nothing is read after it
 bool next_input_line(InputQueue &q, char *buffer); // waits for a line; false once the input is over
+// The reader's bytes into the queue (input.cpp): n > 0 bytes read, n <= 0 the input ended or
+// broke; partial holds a line not yet ended. False once the input has ended.
+bool queue_input(InputQueue &q, std::string &partial, const char *bytes, long n);
+
+// ---- What the system gives differently (platform_posix.cpp, platform_windows.cpp).
+void prepare_streams();                            // Windows: binary standard streams; else nothing
+std::string executable_path();                     // the engine's own file ("/" between names), or ""
+std::string absolute_path(const std::string &path); // the path made absolute, or as given
 
 // ---- The session's settings.
 struct Session {

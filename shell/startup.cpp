@@ -208,6 +208,7 @@ void print_memory_report(const TranspositionTable &tt) {
 }
 
 int movra_main(int argc, char **argv) {
+    prepare_streams();
     const std::unique_ptr<Engine> engine = new_engine();
     Engine &e = *engine;
     if (argc > 1 && lowered(argv[1]) == "bench") return bench_main(argc, argv);
