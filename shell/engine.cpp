@@ -39,7 +39,9 @@ void new_game(Engine &e) {
 void ShellReport::thinking(const SearchState &s, int score) {
     const Session &session = engine->session;
     if (s.stop && (session.analyzing || session.pondering)) return;
-    if (session.post_output) print_thinking(s, session.xboard_mode, score);
+    if (!session.post_output) return;
+    if (s.limits && s.limits->profile == PROFILE_STRONG && last_line.repeats(s, score)) return;
+    print_thinking(s, session.xboard_mode, score);
 }
 
 void ShellReport::iteration_done(const SearchState &s, Move best) {

@@ -111,8 +111,19 @@ struct UserMode {
 // ---- What the search reports to the shell, from the search's thread: thinking lines, and the
 // line of each accepted iteration.
 struct Engine;
+// The last thinking line a search printed: the strong profile prints no line twice with the same
+// depth, score and moves (it reports a line when it completes and again when its iteration ends).
+struct PrintedLine {
+    WallTime start{-1, 0};   // the search it belongs to
+    int depth = 0, score = 0;
+    std::vector<Move> moves;
+    // True when the line is the last one again; otherwise it becomes the last one (thinking.cpp).
+    bool repeats(const SearchState &s, int line_score);
+};
+
 struct ShellReport : SearchReport {
     Engine *engine = nullptr;
+    PrintedLine last_line;         // the search's thread alone reads and writes it
     std::mutex lock;               // guards the two moves: "hint" reads them during the search
     Move expected_best = no_move;  // the best move of the last accepted iteration
     Move expected_reply = no_move; // the reply its line expects

@@ -1,8 +1,22 @@
-// Thinking output: the current best line, in the protocol's figures or in pawns at the prompt.
+// Thinking output: the current best line, in the protocol's figures or in pawns at the prompt, and
+// the strong profile's test for a line it has just printed.
 #include <cstdio>
 #include <string>
 
 #include "shell/shell.h"
+
+bool PrintedLine::repeats(const SearchState &s, int line_score) {
+    const int length = s.pv_length[1] > 1 ? s.pv_length[1] - 1 : 0;
+    bool same = start.seconds == s.start.seconds && start.millis == s.start.millis && depth == s.iteration_depth &&
+                score == line_score && static_cast<int>(moves.size()) == length;
+    for (int i = 0; same && i < length; i++) same = same_move(moves[i], s.pv[1][i + 1]);
+    if (same) return true;
+    start = s.start;
+    depth = s.iteration_depth;
+    score = line_score;
+    moves.assign(s.pv[1] + 1, s.pv[1] + 1 + length);
+    return false;
+}
 
 void print_thinking(const SearchState &s, int xboard_mode, int score) {
     // The line is written whole, in one call: the shell's thread may print while the search's does.
