@@ -186,6 +186,7 @@ extern const char *const USAGE_LINE; // the usage's first line, also printed for
 // The places the user mode looks for the shipped book, in order, for the engine at exe_path.
 std::vector<std::string> book_places(const std::string &exe_path);
 void start_user_mode(Engine &e);   // the strong profile, pondering and the book found
+void print_user_help();            // the user mode's "help" (user_help.cpp)
 void print_user_features(const Engine &e); // the feature lines of the user mode
 // "option" and "memory" of the user mode; 0 when the line is neither (or the mode is off).
 int run_user_command(Engine &e, const char *line, const char *typed);
