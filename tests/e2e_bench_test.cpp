@@ -50,8 +50,7 @@ TEST(Bench, CommandLineGivesThePinnedSignature) {
         long signature;
     };
     const Case cases[] = {
-        {{"bench"}, test::BENCH_SIGNATURE},
-        {{"bench", "classic"}, test::BENCH_SIGNATURE},
+        {{"bench"}, test::BENCH_SIGNATURE}, // once: the classic bench takes half a minute under a sanitizer
         {{"bench", "strong"}, test::STRONG_BENCH_SIGNATURE},
         {{"BENCH", "-search", "Strong"}, test::STRONG_BENCH_SIGNATURE},
     };
@@ -76,7 +75,8 @@ TEST(Bench, CommandLineGivesThePinnedSignature) {
 
 // A depth replaces every position's own; the total is still the sum of the positions.
 TEST(Bench, DepthAppliesToEveryPosition) {
-    for (const std::vector<std::string> &args : {std::vector<std::string>{"bench", "3"}, {"bench", "strong", "3"}}) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"bench", "3"}, {"bench", "classic", "3"}, {"bench", "strong", "3"}}) {
         const test::RunResult r = test::run_binary(args, "");
         ASSERT_EQ(r.exit_code, 0) << r.err;
         const std::vector<std::string> lines = lines_of(r.out);
