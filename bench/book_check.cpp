@@ -9,17 +9,18 @@
 // on while the game is young enough for the book (each position once, by key). `judge` visits
 // the tree's positions breadth first (the ones met earliest, which every game meets, first) and
 // for each scores its book moves by the strong profile: a search of the position to depth D gives
-// the best move and its score, a search to depth D - 1 of the position after each other book
-// move gives that move's score. Each position's line is appended to RESULTS at once, so the run
+// the best move, and a search to depth D - 1 of the position after that move and after each book
+// move gives each its score, so that all are scored by the same search; the best of those is the
+// position's score. Each position's line is appended to RESULTS at once, so the run
 // stops at any time (INT, TERM, or the -until time, UTC) and the same command goes on from there.
 // `write` makes a book of the same format from BOOK and the judged positions: a book move that
-// loses more than the margin (30 centipawns) against the best move is replaced by the best move
-// when that is not a book move yet (its position enters the book with the bad move's count), and
-// otherwise the best move takes its count; the bad move leaves the book only when it ends its line
-// and the best move took its place, and otherwise stays with a count of 1, so the new book has at
-// least as many distinct lines as the old one. `tree` prints the tree's figures.
+// loses more than the margin (30 centipawns) against the best move gives its count to the best
+// move, which enters the book in its place when it was not a book move yet; the bad move leaves
+// the book when its line ends there, and a line that goes on from it stays at a count of 1. A
+// move that is good from another judged position keeps its count, and the best move joins it. `tree` prints the tree's figures.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,12 +100,41 @@ std::vector<Node> book_tree(const char *path) {
     return nodes;
 }
 
-// One judged position, as a RESULTS line: key, best move, its score, then move:score pairs.
+// One judged position, as a RESULTS line: key, best move, its score, then move:score pairs and
+// "=S", the score of the best move by the same search as the others (the position after it, one
+// ply less). A line "key =S" adds that score to a position judged before it was recorded.
+constexpr int NO_SCORE = INT_MIN;
 struct Judged {
     uint64_t key;
     std::string best;
     int best_score;
     std::vector<std::pair<std::string, int>> scores;
+    int best_child = NO_SCORE;
+    // The best score of the position: the best of its moves scored alike, when they all were.
+    int reference() const {
+        if (best_child == NO_SCORE) return best_score;
+        int r = best_child;
+        for (const auto &[m, v] : scores) r = std::max(r, m == best ? best_child : v);
+        return r;
+    }
+    // The move of that score: the best of the parent's search, or a book move scored higher.
+    std::string top_move() const {
+        if (best_child == NO_SCORE) return best;
+        std::string top = best;
+        int r = best_child;
+        for (const auto &[m, v] : scores)
+            if (m != best && v > r) {
+                r = v;
+                top = m;
+            }
+        return top;
+    }
+    int score_of(const std::string &move) const {
+        if (move == best) return best_child == NO_SCORE ? best_score : best_child;
+        for (const auto &[m, v] : scores)
+            if (m == move) return v;
+        return NO_SCORE;
+    }
 };
 
 std::map<uint64_t, Judged> read_results(const char *path) {
@@ -116,18 +146,24 @@ std::map<uint64_t, Judged> read_results(const char *path) {
         if (!std::strchr(line, '\n')) break; // a line cut by a stop: judged again
         Judged j;
         char best[16];
-        int used = 0;
+        int used = 0, child = 0;
         unsigned long long key = 0;
+        if (std::sscanf(line, "%llx =%d", &key, &child) == 2) {
+            const auto it = out.find(key);
+            if (it != out.end()) it->second.best_child = child;
+            continue;
+        }
         if (std::sscanf(line, "%llx %15s %d%n", &key, best, &j.best_score, &used) != 3) continue;
         j.key = key;
         j.best = best;
         const char *p = line + used;
         char move[16];
         int score = 0, n = 0;
-        while (std::sscanf(p, " %15[^:]:%d%n", move, &score, &n) == 2) {
+        while (std::sscanf(p, " %15[^:=]:%d%n", move, &score, &n) == 2) {
             j.scores.push_back({move, score});
             p += n;
         }
+        if (std::sscanf(p, " =%d", &child) == 1) j.best_child = child;
         out[j.key] = j;
     }
     std::fclose(f);
@@ -156,7 +192,16 @@ int strong_search(SearchState &s, const Position &pos, int depth, Move *best) {
     return s.root_score;
 }
 
-void judge_worker(Judge &j, const std::set<uint64_t> &done) {
+Move move_named(Position &pos, const std::string &text) {
+    MoveList list;
+    list.count = 0;
+    gen_moves(pos, list);
+    for (int i = 0; i < list.count; i++)
+        if (coord(list.moves[i]) == text) return list.moves[i];
+    return no_move;
+}
+
+void judge_worker(Judge &j, const std::map<uint64_t, Judged> &done) {
     TranspositionTable tt;
     if (!alloc_hash_table(tt, 64)) return; // 32 MB
     auto state = std::make_unique<SearchState>();
@@ -169,29 +214,48 @@ void judge_worker(Judge &j, const std::set<uint64_t> &done) {
         const size_t i = j.next++;
         if (i >= j.nodes->size()) break;
         const Node &n = (*j.nodes)[i];
-        if (done.count(n.key)) continue;
+        const auto old = done.find(n.key);
+        if (old != done.end() && old->second.best_child != NO_SCORE) continue;
         Position pos = replay(n.path);
         wipe_hash_table(tt);
         clear_strong_tables(s);
+        if (old != done.end()) {
+            // Judged before the best move was scored as the others: only that search.
+            const Move best = move_named(pos, old->second.best);
+            if (best.from == 0) continue;
+            Position after = pos;
+            play_game_move(after, best);
+            const int child = -strong_search(s, after, j.depth - 1, nullptr);
+            if (stop_asked) break;
+            std::lock_guard<std::mutex> g(j.lock);
+            std::fprintf(j.out, "%016llx =%d\n", static_cast<unsigned long long>(n.key), child);
+            std::fflush(j.out);
+            continue;
+        }
         Move best;
         const int best_score = strong_search(s, pos, j.depth, &best);
         char head[64];
         std::snprintf(head, sizeof head, "%016llx %s %d", static_cast<unsigned long long>(n.key),
                       coord(best).c_str(), best_score);
         std::string line = head;
+        int best_child = NO_SCORE;
         for (const Move &m : n.moves) {
-            int score = best_score;
-            if (!same_move(m, best)) {
-                Position after = pos;
-                play_game_move(after, m);
-                score = -strong_search(s, after, j.depth - 1, nullptr);
-            }
+            Position after = pos;
+            play_game_move(after, m);
+            const int score = -strong_search(s, after, j.depth - 1, nullptr);
+            if (same_move(m, best)) best_child = score;
             line += ' ';
             line += coord(m);
             line += ':';
             line += std::to_string(score);
             if (stop_asked) break;
         }
+        if (best_child == NO_SCORE && best.from != 0 && !stop_asked) {
+            Position after = pos;
+            play_game_move(after, best);
+            best_child = -strong_search(s, after, j.depth - 1, nullptr);
+        }
+        line += " =" + std::to_string(best_child);
         if (stop_asked) break; // an unfinished position is not written
         std::lock_guard<std::mutex> g(j.lock);
         std::fprintf(j.out, "%s\n", line.c_str());
@@ -203,8 +267,7 @@ void judge_worker(Judge &j, const std::set<uint64_t> &done) {
 
 int judge_main(const char *book, const char *results, int depth, int threads, std::time_t until) {
     const std::vector<Node> nodes = book_tree(book);
-    std::set<uint64_t> done;
-    for (const auto &[key, judged] : read_results(results)) done.insert(key);
+    const std::map<uint64_t, Judged> done = read_results(results);
     std::fprintf(stderr, "%zu book positions, %zu judged already; depth %d, %d threads\n", nodes.size(),
                  done.size(), depth, threads);
     Judge j;
@@ -297,10 +360,9 @@ int write_main(const char *book, const char *results, const char *out, int margi
         const auto it = judged.find(n.key);
         if (it == judged.end()) continue;
         for (size_t i = 0; i < n.moves.size(); i++) {
-            int score = it->second.best_score;
-            for (const auto &[m, v] : it->second.scores)
-                if (m == coord(n.moves[i])) score = v;
-            const bool ok = it->second.best_score - score <= margin;
+            const int score = it->second.score_of(coord(n.moves[i]));
+            if (score == NO_SCORE) continue;
+            const bool ok = it->second.reference() - score <= margin;
             old_share.add(ok, n.counts[i]);
             (ok ? good_from : bad_from)[n.child_keys[i]]++;
         }
@@ -316,34 +378,35 @@ int write_main(const char *book, const char *results, const char *out, int margi
         MoveList list;
         list.count = 0;
         gen_moves(pos, list);
+        const std::string top = j.top_move();
         for (int i = 0; i < list.count; i++)
-            if (coord(list.moves[i]) == j.best) best = list.moves[i];
+            if (coord(list.moves[i]) == top) best = list.moves[i];
         if (best.from == 0) continue;
         Position after = pos;
         play_game_move(after, best);
         const uint64_t best_key = key_of(after.key);
         for (size_t i = 0; i < n.moves.size(); i++) {
-            int score = j.best_score;
-            for (const auto &[m, v] : j.scores)
-                if (m == coord(n.moves[i])) score = v;
             const uint64_t child = n.child_keys[i];
-            if (j.best_score - score <= margin) continue;
+            const int score = j.score_of(coord(n.moves[i]));
+            if (score == NO_SCORE || j.reference() - score <= margin) continue;
+            const int count = n.counts[i];
+            const auto b = records.find(best_key);
             if (good_from.count(child)) {
+                // A good move elsewhere keeps its count; the best move joins it here.
+                if (b == records.end()) records[best_key] = count;
                 kept_shared++;
                 continue;
             }
-            const int count = n.counts[i];
-            const auto b = records.find(best_key);
-            const bool added = b == records.end();
-            if (added) {
+            if (b == records.end()) {
                 records[best_key] = count; // the best move enters the book in the bad one's place
                 replaced++;
             } else {
                 b->second = std::min(65535, b->second + count - 1);
                 reweighted++;
             }
-            // A line that goes on from the bad move stays in the book, at the least weight.
-            if (added && !by_key.count(child)) records.erase(child);
+            // A line that goes on from the bad move stays in the book, at the least weight; a bad
+            // move that ends its line leaves it.
+            if (!by_key.count(child)) records.erase(child);
             else records[child] = 1;
         }
     }
@@ -357,18 +420,21 @@ int write_main(const char *book, const char *results, const char *out, int margi
         const auto it = judged.find(n.key);
         if (it == judged.end()) continue;
         for (size_t i = 0; i < n.moves.size(); i++) {
-            const std::string m = coord(n.moves[i]);
-            int score = it->second.best_score;
-            bool known = m == it->second.best;
-            for (const auto &[name, v] : it->second.scores)
-                if (name == m) {
-                    score = v;
-                    known = true;
-                }
-            if (known) new_share.add(it->second.best_score - score <= margin, n.counts[i]);
+            const int score = it->second.score_of(coord(n.moves[i]));
+            if (score != NO_SCORE) new_share.add(it->second.reference() - score <= margin, n.counts[i]);
         }
     }
     std::printf("%zu positions judged, margin %d centipawns\n", judged.size(), margin);
+    // How far the judged positions reach, by the number of half-moves played before them.
+    std::map<size_t, std::pair<long, long>> by_ply; // ply -> (positions, judged)
+    for (const Node &n : nodes) {
+        auto &row = by_ply[n.path.size()];
+        row.first++;
+        row.second += judged.count(n.key) != 0;
+    }
+    std::printf("ply  positions  judged\n");
+    for (const auto &[ply, row] : by_ply)
+        std::printf("%3zu  %9ld  %6ld\n", ply + 1, row.first, row.second);
     old_share.print("old book");
     std::printf("replaced by the best move %ld, re-weighted to 1 (best move already in the book) %ld, "
                 "left (a good move from another position) %ld\n",
