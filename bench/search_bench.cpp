@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench/fixed_depth.h"
+#include "shell/shell.h"
 
 namespace {
 

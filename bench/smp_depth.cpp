@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/fixed_depth.h"
+#include "shell/shell.h"
 #include "../tests/test_util.h"
 #include "search/search.h"
 

@@ -59,6 +59,7 @@ else()
 endif()
 
 # ---- The logo, drawn as SVG and rendered at build time.
+option(MOVRA_PACKAGING "The build of the package (scripts/package): it reports what the package would lack" OFF)
 find_program(MOVRA_RSVG_CONVERT rsvg-convert)
 set(MOVRA_LOGO_PNG ${MOVRA_GENERATED_DIR}/movra.png)
 if(MOVRA_RSVG_CONVERT)
@@ -70,9 +71,10 @@ if(MOVRA_RSVG_CONVERT)
     COMMENT "Rendering the xboard logo")
   add_custom_target(movra_logo ALL DEPENDS ${MOVRA_LOGO_PNG})
   install(FILES ${MOVRA_LOGO_PNG} DESTINATION ${MOVRA_INSTALL_PLUGINDIR}/logos)
-else()
-  message(STATUS "rsvg-convert not found: the xboard logo is not built or installed "
-                 "(scripts/install-deps package installs librsvg2-bin)")
+elseif(MOVRA_PACKAGING)
+  # Only the package's build says so: a player's build needs no logo.
+  message(WARNING "rsvg-convert not found: the xboard logo is not built or installed "
+                  "(scripts/install-deps package installs librsvg2-bin)")
 endif()
 
 # ---- Files that name installed paths, written at install time from that install's prefix.

@@ -57,7 +57,7 @@ function(movra_web_programs)
     -sEXPORTED_FUNCTIONS=_main,_movra_input,_movra_input_end -sEXPORTED_RUNTIME_METHODS=ccall
     --embed-file ${CMAKE_SOURCE_DIR}/books/movra.obk@/movra.obk)
   add_executable(movra_bench ${CMAKE_SOURCE_DIR}/wasm/bench_main.cpp)
-  target_link_libraries(movra_bench PRIVATE movra_fixed_depth)
+  target_link_libraries(movra_bench PRIVATE movra_shell)
   set_target_properties(movra_bench PROPERTIES OUTPUT_NAME movra_bench${MOVRA_WEB_SUFFIX} SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_options(movra_bench PRIVATE -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB

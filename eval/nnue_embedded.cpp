@@ -5,7 +5,17 @@
 
 #include "eval/nnue.h"
 
-asm(".section .rodata\n"
+// Windows' object files name the read-only section .rdata and know no ".previous"; the program's
+// code is in .text there.
+#if defined(_WIN32)
+#define MOVRA_READ_ONLY_SECTION ".section .rdata,\"dr\"\n"
+#define MOVRA_BACK_TO_CODE ".text\n"
+#else
+#define MOVRA_READ_ONLY_SECTION ".section .rodata\n"
+#define MOVRA_BACK_TO_CODE ".previous\n"
+#endif
+
+asm(MOVRA_READ_ONLY_SECTION
     ".balign 64\n"
     ".global movra_nnue_bytes\n"
     "movra_nnue_bytes:\n"
@@ -13,7 +23,7 @@ asm(".section .rodata\n"
     ".global movra_nnue_end\n"
     "movra_nnue_end:\n"
     ".byte 0\n"
-    ".previous\n");
+    MOVRA_BACK_TO_CODE);
 extern "C" const uint8_t movra_nnue_bytes[];
 extern "C" const uint8_t movra_nnue_end[];
 

@@ -293,6 +293,14 @@ ProgressView search_progress(const SearchService &service) {
     return v;
 }
 
+void clear_search_memory(SearchService &service) {
+    for (auto &w : service.pool->classic) w->last_root_score = 0;
+    for (auto &w : service.pool->strong) {
+        clear_strong_tables(*w);
+        w->last_root_score = 0;
+    }
+}
+
 SearchResult run_search_now(SearchService &service, const SearchRequest &request) {
     const WallTime start = wall_now();
     begin(service, request, start);

@@ -194,5 +194,8 @@ void stop_search(SearchService &service);
 void post_ponder_hit(SearchService &service, const SearchLimits &limits, WallTime when);
 SearchResult wait_search(SearchService &service); // blocks until the search has ended
 ProgressView search_progress(const SearchService &service);
+// The workers forget what they learnt (the strong profile's statistics, the last root score),
+// so that the next search is as from a fresh service (the bench, before each position).
+void clear_search_memory(SearchService &service);
 // A search run to its end on the caller's thread, with the service's threads (bench, tools).
 SearchResult run_search_now(SearchService &service, const SearchRequest &request);

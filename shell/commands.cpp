@@ -257,7 +257,11 @@ void cmd_bk(Engine &e, const char *) {
     print_book_moves(e);
 }
 
-void cmd_help(Engine &, const char *) {
+void cmd_help(Engine &e, const char *) {
+    if (e.user.on) {
+        print_user_help();
+        return;
+    }
     constexpr const char *RULE = "-------------------------------------------------";
     static_assert(std::string_view(RULE).size() == 49);
     std::printf("\n%s\n\n", RULE);

@@ -41,7 +41,9 @@ void ShellReport::thinking(const ThinkingLine &line) {
     const Session &session = engine->session;
     const ShellMode mode = session.mode;
     if (line.stopped && (mode == ShellMode::AnalysisSearch || mode == ShellMode::Pondering)) return;
-    if (session.post_output) print_thinking(line, session.xboard_mode);
+    if (!session.post_output) return;
+    if (strong && last_line.repeats(line)) return;
+    print_thinking(line, session.xboard_mode);
 }
 
 void ShellReport::iteration_done(const IterationReport &r) {

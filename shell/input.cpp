@@ -1,11 +1,9 @@
-// Line input for the game-end file, the poll of standard input, the shape test of move text, and
-// the queue of input's lines: how bytes are cut into them, whichever reader fills the queue
-// (input_reader.cpp for standard input), and how the command loop takes them.
-#include <poll.h>
-
+// Line input for the game-end file, the shape test of move text, and the queue of input's lines:
+// how bytes are cut into them, whichever reader fills the queue (input_reader.cpp or
+// platform_windows.cpp for standard input, wasm/input_reader.cpp in a page), and how the
+// command loop takes them.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -31,19 +29,6 @@ int read_input_line(char *buffer, std::FILE *stream) {
     }
     buffer[length] = '\0';
     return 1;
-}
-
-// A zero-timeout poll of standard input. Standard input is unbuffered, so what poll sees is what
-// the command loop will read. An input that has ended or broken counts as waiting too: the
-// search then ends and the command loop reads the end of input.
-int input_pending() {
-    pollfd p{};
-    p.fd = 0;
-    p.events = POLLIN;
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0) return errno == EINTR ? 0 : 1;
-    if (ready == 0) return 0;
-    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 ? 1 : 0;
 }
 
 void lower_in_place(char *text) {
@@ -96,6 +81,14 @@ void take_input_bytes(InputQueue &q, PartialLine &partial, const char *bytes, si
 void end_input(InputQueue &q, PartialLine &partial) {
     if (!partial.text.empty() || partial.dropped) push_line(q, partial);
     q.ended = true;
+}
+
+bool queue_input(InputQueue &q, PartialLine &partial, const char *bytes, long n) {
+    std::lock_guard<std::mutex> guard(q.lock);
+    if (n > 0) take_input_bytes(q, partial, bytes, static_cast<size_t>(n));
+    else end_input(q, partial);
+    q.changed.notify_all();
+    return !q.ended;
 }
 
 bool is_overlong_line(const std::string &line) { return line.size() >= static_cast<size_t>(LINE_SIZE); }

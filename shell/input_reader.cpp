@@ -1,6 +1,6 @@
 // The queue of standard input, filled by a reader thread of its own (POSIX: poll and read on
-// the descriptor, a pipe to wake the reader for its end). The WebAssembly build has its own
-// queue's filler in wasm/input_reader.cpp.
+// the descriptor, a pipe to wake the reader for its end). Windows has its own in
+// platform_windows.cpp, the WebAssembly build its queue's filler in wasm/input_reader.cpp.
 #include <poll.h>
 
 #include <cerrno>
@@ -29,11 +29,7 @@ void read_until_end(InputQueue &q) {
         ssize_t n = -1;
         if (ready > 0) n = read(q.fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        std::lock_guard<std::mutex> guard(q.lock);
-        if (n > 0) take_input_bytes(q, partial, buf, static_cast<size_t>(n));
-        else end_input(q, partial);
-        q.changed.notify_all();
-        if (q.ended) return;
+        if (!queue_input(q, partial, buf, static_cast<long>(n))) return;
     }
 }
 

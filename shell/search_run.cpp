@@ -94,6 +94,8 @@ SearchResult run_search(Engine &e, ShellMode mode, SearchRequest request) {
     request.limits.profile = e.session.search_profile;
     request.limits.tunables = e.session.tunables;
     e.report.expected_reply = no_move;
+    e.report.last_line = PrintedLine{};
+    e.report.strong = request.limits.profile == PROFILE_STRONG;
     e.session.mode = mode;
     {
         std::lock_guard<std::mutex> guard(e.input.lock);

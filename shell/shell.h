@@ -60,7 +60,8 @@ struct InputQueue {
     std::deque<std::string> lines;   // complete lines not yet handled
     bool ended = false;              // the input has ended or broken
     std::thread reader;              // reads fd until it ends or the shell stops it
-    int wake[2] = {-1, -1};          // a pipe whose write end tells the reader to stop
+    int wake[2] = {-1, -1};          // a pipe whose write end tells the reader to stop (Windows:
+                                     // wake[0] set under the lock, the read cancelled)
 };
 bool start_input_reader(InputQueue &q); // false when no thread or pipe could be had
 void stop_input_reader(InputQueue &q);  // the reader ends and is joined; nothing is read after it
@@ -75,6 +76,14 @@ struct PartialLine {
 };
 void take_input_bytes(InputQueue &q, PartialLine &partial, const char *bytes, size_t n); // lines done are queued
 void end_input(InputQueue &q, PartialLine &partial); // the last line, if any, and the input's end
+// A reader's bytes into the queue, under its lock: n > 0 bytes read, n <= 0 the input ended or
+// broke. False once the input has ended.
+bool queue_input(InputQueue &q, PartialLine &partial, const char *bytes, long n);
+
+// ---- What the system gives differently (platform_posix.cpp, platform_windows.cpp).
+void prepare_streams();                            // Windows: binary standard streams; else nothing
+std::string executable_path();                     // the engine's own file ("/" between names), or ""
+std::string absolute_path(const std::string &path); // the path made absolute, or as given
 
 // ---- What the shell is doing: one state for the session, in place of a flag per activity. The
 // search's thread reads it too (its report), so it is atomic.
@@ -134,8 +143,20 @@ struct UserMode {
 // ---- What the search reports to the shell, from the search's thread: thinking lines, the line
 // of each accepted iteration, and its end.
 struct Engine;
+// The last thinking line a search printed: the strong profile prints no line twice with the same
+// depth, score and moves (it reports a line when it completes and again when its iteration ends).
+struct PrintedLine {
+    bool any = false; // a line was printed in this search (run_search starts every search afresh)
+    int depth = 0, score = 0;
+    std::vector<Move> moves;
+    // True when the line is the last one again; otherwise it becomes the last one (thinking.cpp).
+    bool repeats(const ThinkingLine &t);
+};
+
 struct ShellReport : SearchReport {
     Engine *engine = nullptr;
+    PrintedLine last_line;         // the search's thread reads and writes it while a search runs
+    bool strong = false;           // the running search is the strong profile's (set before it starts)
     std::mutex lock;               // guards the two moves: "hint" reads them during the search
     Move expected_best = no_move;  // the best move of the last accepted iteration
     Move expected_reply = no_move; // the reply its line expects
@@ -194,10 +215,12 @@ int check_book_file(const char *path);
 
 // ---- Usage and the user mode (usage.cpp, user_mode.cpp, options.cpp).
 void print_usage(std::FILE *out);  // every option, for --help
+void print_version(std::FILE *out); // name, version, copyright and licence, for --version
 extern const char *const USAGE_LINE; // the usage's first line, also printed for an unknown option
 // The places the user mode looks for the shipped book, in order, for the engine at exe_path.
 std::vector<std::string> book_places(const std::string &exe_path);
 void start_user_mode(Engine &e);   // the strong profile, pondering and the book found
+void print_user_help();            // the user mode's "help" (user_help.cpp)
 void print_user_features(const Engine &e); // the feature lines of the user mode
 // The user mode's commands, in the command table: "option NAME=VALUE" (as typed) and "memory N".
 void user_option(Engine &e, const char *arg);
@@ -261,3 +284,41 @@ void print_thinking(const ThinkingLine &t, bool xboard_mode); // one thinking li
 bool accepts_draw(const Engine &e);  // the engine's own score says the game is level
 void print_hint(Engine &e);          // "Hint: <move>", the reply the last line expected
 void print_book_moves(Engine &e);    // the book's moves of the position, as "bk" shows them
+
+// ---- The fixed-depth bench (bench.cpp), shared by "movra bench", the tests and the benchmarks.
+namespace bench {
+struct BenchPosition {
+    const char *fen;
+    int depth; // the classic profile's; the strong one searches STRONG_EXTRA_DEPTH plies deeper
+};
+constexpr int STRONG_EXTRA_DEPTH = 6;
+// One completed iteration of one bench position.
+struct IterationRecord {
+    int position;     // index into the bench positions
+    int depth;        // iteration depth
+    std::string best; // best root move in coordinates, "none" when there is none
+    int score;        // root score
+    long nodes;       // nodes of this position's search so far
+    long qnodes;      // of those, the quiescence search's
+    int verdict;      // game result code the root search gave (0: none)
+    std::string pv;   // principal variation, coordinates separated by blanks
+};
+struct BenchRun {
+    int profile;                 // PROFILE_CLASSIC or PROFILE_STRONG
+    int depth;                   // every position to this depth; 0: each to its own
+    const NnueNetwork *network;  // the strong profile's network; null: its hand-written evaluation
+};
+const std::vector<BenchPosition> &positions();
+int position_depth(int index, int profile);
+// Searches every position from clean tables; returns the total node count (-1 without memory)
+// and, when asked, each position's nodes and the classic profile's iterations.
+long run_bench(const BenchRun &run, std::vector<long> *nodes, std::vector<IterationRecord> *trace);
+long run_fixed_depth(std::vector<IterationRecord> *trace);                      // the signature "Bench: N"
+long run_strong_fixed_depth(const NnueNetwork *network = &nnue_embedded());     // "Strong bench: N"
+// The trace as text, one line per iteration, and the signature line "Bench: N nodes".
+std::string format_trace(const std::vector<IterationRecord> &trace, long total);
+} // namespace bench
+// "movra bench [DEPTH] [classic|strong]": each position's nodes, then "Nodes searched: N" and
+// "Nodes/second: N"; the exit code.
+int bench_main(int argc, char **argv);
+extern const char *const BENCH_USAGE;

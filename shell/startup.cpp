@@ -199,7 +199,7 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             print_usage(stdout);
             return 0;
         } else if (option == "--version") {
-            std::printf("MovraKM %s\n", ENGINE_VERSION);
+            print_version(stdout);
             return 0;
         } else if (e.user.on) {
             // The user mode follows the Unix convention; a plain start reports and goes on.
@@ -239,8 +239,10 @@ void print_memory_report(const TranspositionTable &tt) {
 }
 
 int movra_main(int argc, char **argv) {
+    prepare_streams();
     const std::unique_ptr<Engine> engine = new_engine();
     Engine &e = *engine;
+    if (argc > 1 && lowered(argv[1]) == "bench") return bench_main(argc, argv);
     const int done = parse_command_line(e, argc, argv);
     if (done >= 0) return done;
     print_banner(e.banner_pause);

@@ -1,8 +1,21 @@
-// Thinking output: the current best line, in the protocol's figures or in pawns at the prompt.
+// Thinking output: the current best line, in the protocol's figures or in pawns at the prompt, and
+// the strong profile's test for a line it has just printed.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "shell/shell.h"
+
+bool PrintedLine::repeats(const ThinkingLine &t) {
+    if (any && depth == t.depth && score == t.score && moves.size() == t.line.size() &&
+        std::equal(moves.begin(), moves.end(), t.line.begin(), [](const Move &a, const Move &b) { return same_move(a, b); }))
+        return true;
+    any = true;
+    depth = t.depth;
+    score = t.score;
+    moves = t.line;
+    return false;
+}
 
 void print_thinking(const ThinkingLine &t, bool xboard_mode) {
     const int score = t.score;

@@ -1,4 +1,4 @@
-// The usage text of --help: every command-line option in one screen.
+// The usage text of --help (every command-line option in one screen) and the text of --version.
 #include <cstdio>
 
 #include "shell/shell.h"
@@ -7,9 +7,20 @@ const char *const USAGE_LINE =
     "Usage: movra [-user] [-search classic|strong] [-book FILE] [-hash SIZE] [-threads N] [-ponder]"
     " [-tune NAME=VALUE]... [-evalfile FILE] [-nopause]";
 
+// The version as GNU programs give it: the name and version, the copyright and the licence.
+void print_version(std::FILE *out) {
+    std::fprintf(out, "MovraKM %s\n", ENGINE_VERSION);
+    std::fputs("Copyright (C) 2026-2027 the MovraKM developers\n"
+               "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+               "This is free software: you are free to change and redistribute it.\n"
+               "There is NO WARRANTY, to the extent permitted by law.\n",
+               out);
+}
+
 void print_usage(std::FILE *out) {
     std::fprintf(out, "%s\n", USAGE_LINE);
     std::fputs("       movra -mbook GAMES.PGN [MAX-PLY]\n"
+               "       movra bench [DEPTH] [classic|strong]\n"
                "       movra --help | -h | --version\n"
                "\n"
                "MovraKM plays Knightmate at its prompt \"Movra> \" and under the xboard protocol.\n"
@@ -29,6 +40,9 @@ void print_usage(std::FILE *out) {
                "  -nopause          start without the banner's two-second pause (-user does too)\n"
                "  -mbook GAMES.PGN [MAX-PLY]\n"
                "                    build movra.obk from the games' first MAX-PLY half-moves (20) and exit\n"
+               "  bench [DEPTH] [classic|strong]\n"
+               "                    as the first argument: search the bench positions, print the\n"
+               "                    nodes (\"Nodes searched: N\") and the speed, and exit\n"
                "  --help, -h        this text\n"
                "  --version         the version\n"
                "\n"

@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "shell/shell.h"
 
 namespace {
-
-// The engine's own file, or "" where the system does not say.
-std::string executable_path() {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "";
-    buffer[n] = '\0';
-    return buffer;
-}
 
 // "memory N": the table resized to the largest that fits in N megabytes (the table of a budget
 // of N half megabytes, see hash_table_entries). The old table is kept when the new one cannot
@@ -67,9 +56,7 @@ void start_user_mode(Engine &e) {
     e.user.book_path.clear();
     for (const std::string &place : book_places(executable_path())) {
         if (check_book_file(place.c_str()) != 0) continue;
-        char *full = realpath(place.c_str(), nullptr);
-        e.user.book_path = full ? full : place;
-        std::free(full);
+        e.user.book_path = absolute_path(place);
         break;
     }
     e.book.path = e.user.book_path.c_str();

@@ -3,6 +3,7 @@
 // its options and "memory"; the book found beside the engine, wherever it is installed or built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -57,7 +58,8 @@ TEST(UserMode, HelpAndVersionExitZero) {
         {{"-h"}, USAGE_LINE},
         {{"-H", "-hash"}, USAGE_LINE},
         {{"-user", "--help", "-bogus"}, USAGE_LINE},
-        {{"--version"}, "MovraKM 1.4.4 RV\n"},
+        {{"--version"}, "MovraKM 1.4.4 RV\nCopyright (C) 2026-2027 the MovraKM developers\n"
+                        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"},
         {{"-search", "strong", "--VERSION"}, "MovraKM 1.4.4 RV\n"},
     };
     for (const Case &c : cases) {
@@ -272,4 +274,43 @@ TEST(UserMode, LegalMoves) {
     EXPECT_EQ(r.exit_code, 0);
     const test::RunResult plain = test::run_binary({"-nopause"}, "xboard\nforce\nlegal\nquit\n");
     EXPECT_EQ(plain.out.find("legal"), std::string::npos) << plain.out;
+}
+
+// The user mode's help: every command the engine takes (the command table's and the user mode's
+// own) on a line of its own, how moves are typed and what the thinking lines' columns are, at
+// the prompt and under the protocol; the plain start keeps its own text (the session tests pin
+// it byte for byte), without the user mode's additions.
+TEST(UserMode, HelpListsEveryCommand) {
+    const char *const commands[] = {
+        "quit", "exit", "diagram", "d", "perft", "new", "xboard", "nodes", "nps", "post", "nopost", "random",
+        "protover", "variant", "ping", "hard", "easy", "?", "white", "black", "force", "go", "time", "otim",
+        "level", "result", "help", "undo", "remove", "edit", "setboard", "fen", "st", "sd", "draw", "hint",
+        "bk", "analyze", ".", "cores", "option", "memory", "legal"};
+    for (const std::string &input : {std::string("help\nquit\n"), std::string("xboard\nhelp\nquit\n")}) {
+        const test::RunResult r = test::run_binary({"-user"}, input);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::vector<std::string> firsts; // the first word of each indented line, commas dropped
+        size_t at = 0;
+        while (at < r.out.size()) {
+            const size_t end = r.out.find('\n', at);
+            const std::string line = r.out.substr(at, end - at);
+            at = end == std::string::npos ? r.out.size() : end + 1;
+            if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+            std::string word = line.substr(2, line.find(' ', 2) - 2);
+            if (!word.empty() && word.back() == ',') {
+                word.pop_back();
+                firsts.push_back(word);
+                word = line.substr(line.find(' ', 2) + 1, line.find(' ', line.find(' ', 2) + 1) - line.find(' ', 2) - 1);
+            }
+            firsts.push_back(word);
+        }
+        for (const char *command : commands)
+            EXPECT_NE(std::find(firsts.begin(), firsts.end(), command), firsts.end()) << "no line for " << command;
+        for (const char *part : {"Moves: SAN", "e2e4", "O-O", "Thinking lines: depth, score",
+                                 "time in centiseconds, nodes", "(Book move)"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    }
+    const test::RunResult plain = test::run_binary({"-nopause"}, "help\nquit\n");
+    EXPECT_NE(plain.out.find("xboard:    put Movra into xboard mode\n"), std::string::npos);
+    EXPECT_EQ(plain.out.find("Thinking lines"), std::string::npos);
 }

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/fixed_depth.h"
+#include "shell/shell.h"
 #include "pipe_util.h"
 #include "test_util.h"
 
 namespace {
 
-constexpr long BENCH_SIGNATURE = 6253645; // total nodes of the fixed-depth bench
-constexpr long STRONG_BENCH_SIGNATURE = 650672; // the same positions under the strong profile, with the embedded network
+using test::BENCH_SIGNATURE;
+using test::STRONG_BENCH_SIGNATURE;
 
 const std::string GOLDEN_DIR = std::string(MOVRA_SOURCE_DIR) + "/tests/data/golden/";
 

@@ -272,3 +272,102 @@ TEST_F(ShellReportTest, MemoryReport) {
         free_hash_table(tt);
     }
 }
+
+namespace {
+
+// A thinking line under the protocol without its time and nodes: depth, score and moves.
+struct LineKey {
+    int depth = 0, score = 0;
+    std::string moves;
+    bool operator==(const LineKey &o) const { return depth == o.depth && score == o.score && moves == o.moves; }
+};
+std::vector<LineKey> thinking_lines(const std::string &out) {
+    std::vector<LineKey> lines;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        LineKey k;
+        long centis = 0, nodes = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%d %d %ld %ld %n", &k.depth, &k.score, &centis, &nodes, &used) < 4) continue;
+        k.moves = line.substr(static_cast<size_t>(used));
+        lines.push_back(k);
+    }
+    return lines;
+}
+
+// The search of one middlegame position to a fixed depth with the report posting under the
+// protocol; its thinking lines.
+std::vector<LineKey> searched_lines(Engine &e, int profile, int depth) {
+    SearchRequest request;
+    test::setup(request.pos, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -");
+    clear_hash_table(e.table);
+    clear_search_memory(e.search);
+    e.session.post_output = true;
+    e.session.xboard_mode = true;
+    e.session.search_profile = profile;
+    request.limits.depth = depth;
+    testing::internal::CaptureStdout();
+    run_search(e, ShellMode::Thinking, request);
+    e.session.mode = ShellMode::Waiting;
+    return thinking_lines(testing::internal::GetCapturedStdout());
+}
+
+} // namespace
+
+// The strong profile prints a line when the best line changes within an iteration and at the
+// iteration's end, but never the same depth, score and moves twice in a row, and every depth
+// from the third on still shows a line. The classic profile keeps its lines as they always were,
+// the line at the end of an iteration included when it repeats the last new best line.
+TEST_F(ShellReportTest, StrongProfilePrintsNoLineTwice) {
+    const std::vector<LineKey> strong = searched_lines(e, PROFILE_STRONG, 12);
+    ASSERT_FALSE(strong.empty());
+    for (size_t i = 1; i < strong.size(); i++)
+        EXPECT_FALSE(strong[i] == strong[i - 1]) << "depth " << strong[i].depth << ": " << strong[i].moves;
+    for (int depth = 3; depth <= 12; depth++) {
+        bool shown = false;
+        for (const LineKey &k : strong) shown = shown || k.depth == depth;
+        EXPECT_TRUE(shown) << "no line of depth " << depth;
+    }
+    const std::vector<LineKey> classic = searched_lines(e, PROFILE_CLASSIC, 5);
+    int repeats = 0;
+    for (size_t i = 1; i < classic.size(); i++) repeats += classic[i] == classic[i - 1];
+    EXPECT_GT(repeats, 0) << "the classic profile's end-of-iteration lines are gone";
+}
+
+// The test of the report itself: the same line again is left out, a changed score or move, a
+// deeper iteration or a new search prints; the classic profile prints every line.
+TEST_F(ShellReportTest, RepeatedLineTest) {
+    init_game(pos);
+    Move e2e4, d2d4;
+    ASSERT_TRUE(parse_coord_move(pos, "e2e4", &e2e4));
+    ASSERT_TRUE(parse_coord_move(pos, "d2d4", &d2d4));
+    ThinkingLine t;
+    t.line = {e2e4};
+    t.depth = 5;
+    e.report.strong = true;
+    e.report.last_line = PrintedLine{};
+    e.session.post_output = true;
+    e.session.xboard_mode = false;
+    auto printed = [&](int score) {
+        t.score = score;
+        testing::internal::CaptureStdout();
+        e.report.thinking(t);
+        return !testing::internal::GetCapturedStdout().empty();
+    };
+    EXPECT_TRUE(printed(20));
+    EXPECT_FALSE(printed(20));
+    EXPECT_TRUE(printed(25));
+    t.line = {d2d4};
+    EXPECT_TRUE(printed(25));
+    EXPECT_FALSE(printed(25));
+    t.depth = 6;
+    EXPECT_TRUE(printed(25));
+    e.report.last_line = PrintedLine{}; // a new search, as run_search starts it
+    EXPECT_TRUE(printed(25));
+    e.report.strong = false;
+    EXPECT_TRUE(printed(25));
+    EXPECT_TRUE(printed(25));
+}

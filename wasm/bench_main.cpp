@@ -2,8 +2,7 @@
 // profiles, their signatures as the native bench prints them, and the nodes per second of each.
 #include <cstdio>
 
-#include "bench/fixed_depth.h"
-#include "search/search.h"
+#include "shell/shell.h"
 
 namespace {
 
