@@ -152,6 +152,8 @@ int parse_command_line(Engine &e, int argc, char **argv);
 // -evalfile: the strong profile's network from a file (network_option.cpp); -1 to go on, or 1
 // with the reason on stderr when the file is missing, short or of another shape.
 int evalfile_option(Engine &e, const char *path);
+// -mktables FOLDER [-men N] [-threads N]: the endgame tables generated (tables_option.cpp).
+int tables_option(int argc, char **argv, int i);
 void print_banner(bool pause);
 void pause_seconds(int seconds);
 void print_memory_report(const TranspositionTable &tt);

@@ -149,6 +149,8 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             }
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
+        } else if (option == "-mktables") {
+            return tables_option(argc, argv, i);
         } else if (option == "-ponder") {
             e.session.ponder_allowed = true;
             e.session.ponder_on = true;

@@ -1,0 +1,40 @@
+// -mktables DIR [-men N] [-threads N]: generates the endgame tables into the folder and exits.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "egtb/egtb.h"
+#include "shell/shell.h"
+
+namespace {
+
+int fail(const std::string &message) {
+    std::fputs(message.c_str(), stderr);
+    return 1;
+}
+
+} // namespace
+
+int tables_option(int argc, char **argv, int i) {
+    constexpr const char *usage = "movra -mktables <folder> [-men 3|4|5] [-threads <count>]\n";
+    if (i + 1 >= argc) return fail(std::string("You must specify a folder: ") + usage);
+    const std::string folder = argv[i + 1];
+    int men = 4;
+    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads < 1) threads = 1;
+    for (int k = i + 2; k < argc; k += 2) {
+        const std::string_view option = argv[k];
+        long value = 0;
+        const char *end = nullptr;
+        if (k + 1 >= argc || !read_long(argv[k + 1], &value, &end) || *end != '\0')
+            return fail(std::string("Bad -mktables options: ") + usage);
+        if (option == "-men" && value >= 3 && value <= 5) men = static_cast<int>(value);
+        else if (option == "-threads" && value >= 1 && value <= MAX_THREADS) threads = static_cast<int>(value);
+        else return fail(std::string("Bad -mktables options: ") + usage);
+    }
+    mkdir(folder.c_str(), 0755);
+    return make_tables(folder, men, threads, stdout);
+}
