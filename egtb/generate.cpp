@@ -47,7 +47,45 @@ struct TableStats {
     uint64_t longest_index = 0;
 };
 
-void solve(const Material &m, const Layout &l, const Registry &reg, std::vector<Value> &val) {
+bool double_step(const Pos64 &p, const Move64 &m) {
+    const int code = p.code[m.piece];
+    return (code == WPAWN || code == BPAWN) && (m.to - p.sq[m.piece] == 16 || m.to - p.sq[m.piece] == -16);
+}
+
+// The value of a position just after a double step that may be taken en passant (p.side to
+// move), move by move: captures and promotions from the finished tables, the en-passant captures
+// too, quiet moves from "prev", this table's values of the last round.
+Value value_with_ep(const Material &m, const Layout &l, const Registry &reg, const std::vector<Value> &prev, const Pos64 &p,
+                    int pawn_sq) {
+    Move64 moves[MAX_MOVES64 + 2];
+    int n = legal_moves(p, moves);
+    const int passed = pawn_sq + (p.side == WHITE ? 8 : -8);
+    const int own = p.side == WHITE ? WPAWN : BPAWN;
+    for (int df : {-1, 1}) {
+        const int f = (pawn_sq & 7) + df;
+        if (f < 0 || f > 7) continue;
+        const int v = p.at[pawn_sq + df];
+        if (v < 0 || p.code[v] != own) continue;
+        const Move64 ep{static_cast<int8_t>(v), static_cast<int8_t>(passed), p.at[pawn_sq], 0};
+        if (!in_check(after(p, ep), p.side)) moves[n++] = ep;
+    }
+    if (n == 0) return in_check(p, p.side) ? mated_in(0) : 0;
+    Value best = BROKEN;
+    for (int k = 0; k < n; k++) {
+        const Pos64 q = after(p, moves[k]);
+        Value child;
+        if (moves[k].taken >= 0 || moves[k].promoted) child = lookup(reg, q);
+        else if (double_step(p, moves[k]) && ep_possible(q, moves[k].to)) child = value_with_ep(m, l, reg, prev, q, moves[k].to);
+        else child = prev[index_of(l, q)];
+        const Value v = parent_value(child);
+        if (best == BROKEN || goodness(v) > goodness(best)) best = v;
+    }
+    return best;
+}
+
+// One round of the analysis; "prev" values the double steps that may be taken en passant.
+void solve_round(const Material &m, const Layout &l, const Registry &reg, const std::vector<Value> &prev,
+                 std::vector<Value> &val) {
     val.assign(l.size, 0);
     std::vector<uint8_t> count(l.size, 0);
     std::vector<Value> conv(l.size, BROKEN);
@@ -70,11 +108,18 @@ void solve(const Material &m, const Layout &l, const Registry &reg, std::vector<
         int quiet = 0;
         Value best = BROKEN;
         for (int k = 0; k < n; k++) {
+            const Pos64 q = after(p, moves[k]);
+            Value child;
             if (moves[k].taken < 0 && !moves[k].promoted) {
-                quiet++;
-                continue;
+                if (!double_step(p, moves[k]) || !ep_possible(q, moves[k].to)) {
+                    quiet++;
+                    continue;
+                }
+                child = value_with_ep(m, l, reg, prev, q, moves[k].to);
+            } else {
+                child = lookup(reg, q);
             }
-            const Value v = parent_value(lookup(reg, after(p, moves[k])));
+            const Value v = parent_value(child);
             if (best == BROKEN || goodness(v) > goodness(best)) best = v;
         }
         count[i] = static_cast<uint8_t>(quiet);
@@ -110,6 +155,22 @@ void solve(const Material &m, const Layout &l, const Registry &reg, std::vector<
                 }
             }
         }
+    }
+}
+
+// A table where both sides have pawns may have double steps taken en passant: their value needs
+// this table's values after them, which a round takes from the round before. The pawn that made
+// the step never returns to its square, so no such value waits on itself; each round settles one
+// more of them in a row, and the rounds end when one changes nothing.
+void solve(const Material &m, const Layout &l, const Registry &reg, std::vector<Value> &val) {
+    std::vector<Value> prev(l.size, 0);
+    bool both = false;
+    for (int c : m.white)
+        for (int d : m.black) both = both || (c == WPAWN && d == BPAWN);
+    for (int round = 0;; round++) {
+        solve_round(m, l, reg, prev, val);
+        if (!both || val == prev || round > 8) return;
+        prev.swap(val);
     }
 }
 

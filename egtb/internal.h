@@ -62,6 +62,10 @@ Pos64 after(const Pos64 &p, const Move64 &m);
 // promotion undone): for each, the position before it, legal (the side to move here is not in
 // check there). Returns the count.
 int unmoves(const Pos64 &p, Pos64 *out, int max_out);
+// The pawn on pawn_sq has just made a double step and a pawn of the side to move stands beside
+// it: the move may be answered en passant. Such double steps are no quiet moves to the table:
+// unmoves leaves them out, and the generator values them move by move.
+bool ep_possible(const Pos64 &p, int pawn_sq);
 
 // ---- A table's index: side to move, White's royal piece in the part of the board its symmetry
 // leaves (a quarter without pawns, the files a to d with them), then the other pieces' squares.

@@ -57,7 +57,13 @@ bool black_leads(const Material &m) {
     return ranks_of(m.black) < ranks_of(m.white);
 }
 
-std::string material_name(const Material &m) { return "K" + side_letters(m.white) + "vK" + side_letters(m.black); }
+std::string material_name(const Material &m) {
+    std::string name = "K";
+    name += side_letters(m.white);
+    name += "vK";
+    name += side_letters(m.black);
+    return name;
+}
 
 bool parse_material(const std::string &name, Material &m) {
     m = {};

@@ -188,6 +188,17 @@ int legal_moves(const Pos64 &p, Move64 *out) {
     return n;
 }
 
+bool ep_possible(const Pos64 &p, int pawn_sq) {
+    const int pawn = p.side == WHITE ? WPAWN : BPAWN;
+    const int f = pawn_sq & 7;
+    for (int df : {-1, 1}) {
+        if (f + df < 0 || f + df > 7) continue;
+        const int v = p.at[pawn_sq + df];
+        if (v >= 0 && p.code[v] == pawn) return true;
+    }
+    return false;
+}
+
 int unmoves(const Pos64 &p, Pos64 *out, int max_out) {
     const Geometry &g = geometry();
     const int mover = p.side ^ 1; // who made the move that led here
@@ -214,7 +225,7 @@ int unmoves(const Pos64 &p, Pos64 *out, int max_out) {
             if ((mover == WHITE ? r >= 2 : r <= 5) && p.at[one] < 0) {
                 emit(i, one);
                 const int two = one + dir;
-                if ((mover == WHITE ? r == 3 : r == 4) && p.at[two] < 0) emit(i, two);
+                if ((mover == WHITE ? r == 3 : r == 4) && p.at[two] < 0 && !ep_possible(p, sq)) emit(i, two);
             }
             continue;
         }

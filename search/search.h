@@ -15,6 +15,7 @@
 #include "board/board.h"
 #include "search/tunables.h"
 #include "eval/nnue.h"
+#include "egtb/egtb.h"
 
 // ---- Scores, from the side to move's view.
 constexpr int MATE = 1000000;        // window bound and base of mate scores
@@ -222,6 +223,9 @@ struct SearchState {
     // The strong profile's network (eval/nnue.h) and this thread's accumulators by ply.
     const NnueNetwork *network = nullptr; // null: the strong profile's hand-written evaluation
     NnueStack nnue;
+    // The endgame tables the strong profile probes (egtb/egtb.h); null or empty: none.
+    const EndgameTables *tables = nullptr;
+    long table_hits = 0; // positions this thread's last strong search took from them
 };
 // A search's progress as another thread reads it; start is zero before any search.
 struct ProgressView {

@@ -50,6 +50,7 @@ Move think_parallel(SearchState &s, SearchLimits &limits, SearchThreads &threads
         h->pos = s.pos;
         h->tt = s.tt;
         h->network = s.network;
+        h->tables = s.tables;
         h->report = nullptr;
         h->control = nullptr;
         h->shared = &shared;

@@ -52,6 +52,8 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     }
     strong::RootMoves rm;
     strong::collect_root_moves(s, rm);
+    s.table_hits = 0;
+    strong::keep_table_moves(s, rm); // a root within the endgame tables keeps their best moves
     if (rm.count == 0) {
         const bool checked = in_check(pos);
         s.root_score = checked ? pos.ply - MATE : 0;

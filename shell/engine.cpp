@@ -10,6 +10,7 @@ std::unique_ptr<Engine> new_engine() {
     e->search = std::make_unique<SearchState>();
     e->search->tt = &e->table;
     e->search->network = &nnue_embedded(); // the strong profile's network; -evalfile replaces it
+    e->search->tables = &e->tables;
     e->report.engine = e.get();
     e->search->report = &e->report;
     init_game(e->game.pos);

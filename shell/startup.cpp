@@ -151,6 +151,8 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             return book_option(argc, argv, i);
         } else if (option == "-mktables") {
             return tables_option(argc, argv, i);
+        } else if (option == "-checktables") {
+            return check_tables_option(argc, argv, i);
         } else if (option == "-ponder") {
             e.session.ponder_allowed = true;
             e.session.ponder_on = true;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -37,4 +38,26 @@ int tables_option(int argc, char **argv, int i) {
     }
     mkdir(folder.c_str(), 0755);
     return make_tables(folder, men, threads, stdout);
+}
+
+int check_tables_option(int argc, char **argv, int i) {
+    if (i + 1 >= argc) return fail("You must specify a folder: movra -checktables <folder> [<step>]\n");
+    long step = 1;
+    const char *end = nullptr;
+    if (i + 2 < argc && (!read_long(argv[i + 2], &step, &end) || *end != '\0' || step < 1))
+        return fail("The step must be a positive number: movra -checktables <folder> [<step>]\n");
+    EndgameTables tables;
+    std::vector<std::string> messages;
+    load_tables(tables, argv[i + 1], messages);
+    for (const std::string &m : messages) std::printf("%s\n", m.c_str());
+    int faults = 0;
+    for (const EndgameTable &t : tables.tables) {
+        uint64_t checked = 0;
+        const std::string fault = check_table(tables, t.name, static_cast<uint64_t>(step), checked);
+        std::printf("%-8s %10llu positions checked: %s\n", t.name.c_str(), static_cast<unsigned long long>(checked),
+                    fault.empty() ? "ok" : fault.c_str());
+        std::fflush(stdout);
+        faults += !fault.empty();
+    }
+    return faults ? 1 : 0;
 }

@@ -82,6 +82,7 @@ void start_user_mode(Engine &e) {
     }
     e.book.path = e.user.book_path.c_str();
     e.book.enabled = e.user.book_path.empty() ? 0 : 1;
+    find_user_tables(e, executable_path());
 }
 
 void print_user_features(const Engine &e) {
@@ -91,6 +92,7 @@ void print_user_features(const Engine &e) {
     std::printf("feature option=\"Search -combo %sstrong /// %sclassic\"\n", strong ? "*" : "", strong ? "" : "*");
     std::printf("feature option=\"Book file -file %s\"\n", e.user.book_path.c_str());
     std::printf("feature option=\"Ponder -check %d\"\n", e.session.ponder_allowed ? 1 : 0);
+    std::printf("feature egt=\"movra\" option=\"Endgame tables -path %s\"\n", e.user.table_folder.c_str());
     std::printf("feature done=1\n");
 }
 
@@ -102,6 +104,17 @@ int run_user_command(Engine &e, const char *line, const char *typed) {
     }
     if (const char *arg = argument_of(line, "memory")) {
         cmd_memory(e, arg);
+        return 1;
+    }
+    if (const char *arg = argument_of(line, "egtpath")) {
+        // "egtpath movra FOLDER" as xboard sends it, or "egtpath FOLDER"; as typed.
+        std::string rest = typed ? typed + (arg - line) : arg;
+        if (rest.rfind("movra ", 0) == 0) rest = rest.substr(6);
+        set_table_folder(e, rest);
+        return 1;
+    }
+    if (std::strcmp(line, "tables") == 0) {
+        cmd_tables(e);
         return 1;
     }
     return 0;
