@@ -33,8 +33,8 @@ struct EndgameTables {
 };
 
 // Loads the tables found in the folder (replacing any loaded before); a file that is damaged,
-// truncated or of another version is refused, and so named in messages, as is a missing table
-// of three or four men. Returns the number loaded.
+// truncated or of another version is refused, and so named in messages; the tables of three
+// or four men that are missing are named in one message. Returns the number loaded.
 int load_tables(EndgameTables &t, const std::string &folder, std::vector<std::string> &messages);
 // The value of a position that the tables hold: no castling right, men enough, its table
 // loaded. An en-passant capture the position allows is looked at move by move. The position is

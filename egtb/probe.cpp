@@ -105,11 +105,12 @@ int table_goodness(const TableValue &v) { return v.wdl == 0 ? 0 : v.wdl > 0 ? 30
 
 int load_tables(EndgameTables &t, const std::string &folder, std::vector<std::string> &messages) {
     t = {};
+    std::vector<std::string> missing;
     for (const Material &m : all_materials(5)) {
         const std::string name = material_name(m);
         const std::string path = folder + "/" + name + ".mktb";
         if (!file_exists(path)) {
-            if (m.men() <= 4) messages.push_back(path + ": no such file");
+            if (m.men() <= 4) missing.push_back(name + ".mktb");
             continue;
         }
         FileHeader h;
@@ -125,6 +126,12 @@ int load_tables(EndgameTables &t, const std::string &folder, std::vector<std::st
         e.longest = static_cast<int>(h.longest);
         t.max_men = std::max(t.max_men, m.men());
         t.tables.push_back(std::move(e));
+    }
+    if (!missing.empty()) {
+        std::string text = "missing in " + folder + ": " + missing[0];
+        for (size_t i = 1; i < missing.size() && i < 3; i++) text += ", " + missing[i];
+        if (missing.size() > 3) text += " and " + std::to_string(missing.size() - 3) + " more";
+        messages.push_back(text);
     }
     std::sort(t.tables.begin(), t.tables.end(), [](const EndgameTable &a, const EndgameTable &b) { return a.key < b.key; });
     if (!t.tables.empty()) t.folder = folder;

@@ -98,7 +98,7 @@ int root(SearchState &s, RootMoves &rm, int alpha, int beta, int depth);
 // ---- The endgame tables (strong_tables.cpp).
 // A node within the tables: its exact score, where the fifty-move rule cannot spoil it.
 bool probe_node(SearchState &s, int &score);
-// A root within the tables keeps only the moves that keep its value at its best distance.
+// A root within the tables keeps only the moves that keep its value: win, draw or loss.
 void keep_table_moves(SearchState &s, RootMoves &rm);
 
 // ---- The clock (strong_time.cpp).

@@ -53,7 +53,8 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
     strong::RootMoves rm;
     strong::collect_root_moves(s, rm);
     s.table_hits = 0;
-    strong::keep_table_moves(s, rm); // a root within the endgame tables keeps their best moves
+    const int legal_moves = rm.count; // the clock's "nothing to choose" counts every legal move
+    strong::keep_table_moves(s, rm);  // a root within the endgame tables keeps their value's moves
     if (rm.count == 0) {
         const bool checked = in_check(pos);
         s.root_score = checked ? pos.ply - MATE : 0;
@@ -130,7 +131,7 @@ Move think_strong(SearchState &s, SearchLimits &limits) {
 
         // 5. Time: stop early when the best move is stable, go on when it changes.
         instability = instability / 2 + (strong::same_move(previous, best) ? 0.0 : 1.0);
-        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, rm.count, depth)) break;
+        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, legal_moves, depth)) break;
         if (std::abs(v) > MATE_BOUND && depth > MATE - std::abs(v) + 6) break;
     }
     s.iteration_depth = std::min(depth, max_depth);

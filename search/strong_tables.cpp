@@ -1,8 +1,8 @@
 // The strong profile's use of the endgame tables. In the tree, a position they hold gets its
 // exact mate distance as its score (or the draw score), unless the mate lies beyond what the
 // fifty-move rule leaves: then the search goes on as without tables. At the root, only the moves
-// that keep the table's value at its best stay in the list: the fastest mate, the draw, or the
-// slowest loss; the search chooses among them.
+// that keep the table's value (win, draw or loss) stay in the list; their scores, exact from the
+// tables one ply down, make the search choose the fastest mate or the slowest loss among them.
 #include "search/strong.h"
 
 namespace strong {
@@ -33,21 +33,21 @@ void keep_table_moves(SearchState &s, RootMoves &rm) {
     MoveList list;
     list.count = 0;
     gen_moves(pos, list);
-    int goodness[MAX_MOVES];
-    int best = -1 << 30;
+    int wdl[MAX_MOVES];
+    int best = -1;
     for (int n = 0; n < rm.count; n++) {
         int i = 0;
         while (i < list.count && !same_move(list.moves[i], rm.moves[n].move)) i++;
         TableValue v;
         if (i == list.count || !probe_move(*s.tables, pos, list, i, v)) return;
         if (v.wdl != 0 && pos.fifty + v.plies > FIFTY_LIMIT) return;
-        goodness[n] = table_goodness(v);
-        best = std::max(best, goodness[n]);
+        wdl[n] = v.wdl;
+        best = std::max(best, v.wdl);
     }
     s.table_hits += rm.count;
     int kept = 0;
     for (int n = 0; n < rm.count; n++)
-        if (goodness[n] == best) rm.moves[kept++] = rm.moves[n];
+        if (wdl[n] == best) rm.moves[kept++] = rm.moves[n];
     rm.count = kept;
 }
 

@@ -160,7 +160,7 @@ TEST_F(TablesTest, DamagedFilesAreRefused) {
         EXPECT_TRUE(named) << c.file << " should be refused as " << c.says;
     }
     bool missing = false;
-    for (const std::string &m : messages) missing = missing || m.find("KQvKQ.mktb: no such file") != std::string::npos;
+    for (const std::string &m : messages) missing = missing || (m.find("missing in " + bad + ": KQvKQ.mktb") != std::string::npos && m.find("more") != std::string::npos);
     EXPECT_TRUE(missing);
     EXPECT_EQ(t.max_men, 0);
     // One good file among them loads alone.
