@@ -161,6 +161,7 @@ std::vector<std::string> table_places(const std::string &exe_path);
 void find_user_tables(Engine &e, const std::string &exe_path);
 bool set_table_folder(Engine &e, const std::string &folder);
 void cmd_tables(const Engine &e); // what is loaded, and the last search's hits
+void cmd_probe(Engine &e);        // the game position's value in the tables
 // -mktables FOLDER [-men N] [-threads N]: the endgame tables generated (tables_option.cpp).
 int tables_option(int argc, char **argv, int i);
 // -checktables FOLDER [STEP]: every STEP-th position of every table there checked by the rules.

@@ -1,7 +1,9 @@
 // The endgame tables in the shell: the folder the user mode finds beside the engine (where it
 // finds its book), the folder that xboard's "egtpath" or the Engine Settings option names, and
 // the "tables" command, which tells what is loaded and what the last search took from them.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,10 +46,13 @@ std::vector<std::string> table_places(const std::string &exe_path) {
 void find_user_tables(Engine &e, const std::string &exe_path) {
     for (const std::string &place : table_places(exe_path)) {
         if (!holds_tables(place)) continue;
+        char *full = realpath(place.c_str(), nullptr);
+        const std::string folder = full ? full : place;
+        std::free(full);
         std::vector<std::string> messages;
-        load_tables(e.tables, place, messages);
-        e.user.table_folder = place;
-        if (!messages.empty()) std::fprintf(stderr, "%s\n", load_report(e, place, messages).c_str());
+        load_tables(e.tables, folder, messages);
+        e.user.table_folder = folder;
+        if (!messages.empty()) std::fprintf(stderr, "%s\n", load_report(e, folder, messages).c_str());
         return;
     }
 }
@@ -80,5 +85,18 @@ void cmd_tables(const Engine &e) {
     for (const auto &h : e.threads.helpers)
         if (h) hits += h->table_hits;
     std::printf("%zu endgame tables of up to %d men from %s; the last search took %ld positions from them.\n",
-                e.tables.tables.size(), e.tables.max_men, e.user.table_folder.c_str(), hits);
+                e.tables.tables.size(), e.tables.max_men, e.tables.folder.c_str(), hits);
+}
+
+void cmd_probe(Engine &e) {
+    TableValue v;
+    if (!probe_tables(e.tables, e.game.pos, v)) {
+        std::printf("Not in the endgame tables.\n");
+    } else if (v.wdl == 0) {
+        std::printf("Endgame tables: draw\n");
+    } else if (v.wdl > 0) {
+        std::printf("Endgame tables: win, mate in %d plies (%d moves)\n", v.plies, (v.plies + 1) / 2);
+    } else {
+        std::printf("Endgame tables: loss, mated in %d plies (%d moves)\n", v.plies, v.plies / 2);
+    }
 }

@@ -117,5 +117,9 @@ int run_user_command(Engine &e, const char *line, const char *typed) {
         cmd_tables(e);
         return 1;
     }
+    if (std::strcmp(line, "probe") == 0) {
+        cmd_probe(e);
+        return 1;
+    }
     return 0;
 }
