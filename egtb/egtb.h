@@ -48,8 +48,9 @@ int table_goodness(const TableValue &v);
 
 // Generates every table of up to "men" men (3 to 5) into the folder on up to "threads" threads,
 // printing each table's time and size to "progress"; also writes summary.tsv and histogram.tsv,
-// the findings. Returns the exit status.
-int make_tables(const std::string &folder, int men, int threads, std::FILE *progress);
+// the findings. With "only" (a table's name, such as KRNvKR), that table and those of fewer men.
+// Returns the exit status.
+int make_tables(const std::string &folder, int men, int threads, std::FILE *progress, const std::string &only = "");
 
 // Checks a loaded table against the board's own rules on every "step"-th index: every position
 // worth what its best move is worth one ply up; mate a loss in 0, stalemate a draw. Its moves'

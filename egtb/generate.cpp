@@ -280,11 +280,23 @@ Value lookup(const Registry &reg, const Pos64 &p) {
     return it->second.values[index_of(it->second.layout, q)];
 }
 
-int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress) {
+int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress, const std::string &only) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Registry reg;
-    const std::vector<Material> all = all_materials(max_men);
+    // One table of "only": it and the tables of fewer men, which its captures lead to.
+    std::vector<Material> all = all_materials(max_men);
+    if (!only.empty()) {
+        Material m;
+        if (!parse_material(only, m)) {
+            std::fprintf(stderr, "%s is not a table's name (such as KQRvK: the stronger side first)\n", only.c_str());
+            return 1;
+        }
+        std::vector<Material> some;
+        for (const Material &a : all_materials(m.men()))
+            if (a.men() < m.men() || material_name(a) == only) some.push_back(a);
+        all = some;
+    }
     for (const Material &m : all) reg[material_name(m)] = {m, layout_of(m), {}};
     std::FILE *summary = std::fopen((dir + "/summary.tsv").c_str(), "w");
     std::FILE *histogram = std::fopen((dir + "/histogram.tsv").c_str(), "w");

@@ -10,7 +10,7 @@
 
 namespace egtb {
 
-int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress);
+int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress, const std::string &only);
 
 namespace {
 
@@ -181,6 +181,6 @@ bool probe_move(const EndgameTables &t, Position &pos, const MoveList &list, int
     return known;
 }
 
-int make_tables(const std::string &folder, int men, int threads, std::FILE *progress) {
-    return generate_tables(folder, men, threads, progress);
+int make_tables(const std::string &folder, int men, int threads, std::FILE *progress, const std::string &only) {
+    return generate_tables(folder, men, threads, progress, only);
 }

@@ -20,14 +20,19 @@ int fail(const std::string &message) {
 } // namespace
 
 int tables_option(int argc, char **argv, int i) {
-    constexpr const char *usage = "movra -mktables <folder> [-men 3|4|5] [-threads <count>]\n";
+    constexpr const char *usage = "movra -mktables <folder> [-men 3|4|5] [-threads <count>] [-only <table>]\n";
     if (i + 1 >= argc) return fail(std::string("You must specify a folder: ") + usage);
     const std::string folder = argv[i + 1];
     int men = 4;
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads < 1) threads = 1;
+    std::string only;
     for (int k = i + 2; k < argc; k += 2) {
         const std::string_view option = argv[k];
+        if (option == "-only" && k + 1 < argc) {
+            only = argv[k + 1];
+            continue;
+        }
         long value = 0;
         const char *end = nullptr;
         if (k + 1 >= argc || !read_long(argv[k + 1], &value, &end) || *end != '\0')
@@ -37,7 +42,7 @@ int tables_option(int argc, char **argv, int i) {
         else return fail(std::string("Bad -mktables options: ") + usage);
     }
     mkdir(folder.c_str(), 0755);
-    return make_tables(folder, men, threads, stdout);
+    return make_tables(folder, men, threads, stdout, only);
 }
 
 int check_tables_option(int argc, char **argv, int i) {
