@@ -5,6 +5,7 @@
 
 set(MOVRA_ENGINE_PATH "${CMAKE_INSTALL_PREFIX}/${MOVRA_INSTALL_GAMESDIR}/movra")
 set(MOVRA_BOOK_PATH "${CMAKE_INSTALL_PREFIX}/${MOVRA_INSTALL_DATADIR}/movra.obk")
+set(MOVRA_DATA_PATH "${CMAKE_INSTALL_PREFIX}/${MOVRA_INSTALL_DATADIR}")
 file(MAKE_DIRECTORY "${MOVRA_GENERATED_DIR}")
 
 # xboard's plugin file: the line that starts the engine in its user mode, which finds the book

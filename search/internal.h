@@ -179,6 +179,8 @@ struct StrongWorker : SearchWorker {
     StrongReductions reductions;          // the late-move reductions built for those numbers
     const NnueNetwork *network = nullptr; // null: the hand-written evaluation
     NnueStack nnue;                       // this thread's accumulators by ply
+    const EndgameTables *endgame = nullptr; // the endgame tables it probes; null or empty: none
+    long table_hits = 0;                  // positions this thread's search took from them
 };
 
 // ---- The service's threads and workers (pool.cpp).

@@ -95,8 +95,14 @@ template <class Worker> void keep_workers(std::vector<std::unique_ptr<Worker>> &
 
 Move deepen(ClassicWorker &s, SearchLimits &limits) { return think_classic(s, limits); }
 Move deepen(StrongWorker &s, SearchLimits &limits) { return think_strong(s, limits); }
-void set_network(ClassicWorker &, const NnueNetwork *) {}
-void set_network(StrongWorker &s, const NnueNetwork *network) { s.network = network; }
+// What only the strong profile's workers read: the network, the endgame tables, their hits.
+void set_knowledge(ClassicWorker &, const SearchService &) {}
+void set_knowledge(StrongWorker &s, const SearchService &service) {
+    s.network = service.network;
+    s.endgame = service.endgame;
+}
+long table_hits(const ClassicWorker &) { return 0; }
+long table_hits(const StrongWorker &s) { return s.table_hits; }
 void reset_verdict(ClassicWorker &s) { s.verdict = 0; }
 void reset_verdict(StrongWorker &) {}
 
@@ -114,7 +120,7 @@ SearchResult run_workers(SearchService &service, std::vector<std::unique_ptr<Wor
     s.progress = &service.progress;
     s.start = start;
     s.expected_reply = no_move;
-    set_network(s, service.network);
+    set_knowledge(s, service);
 
     SharedSearch shared;
     const size_t helpers = std::min(workers.size() - 1, pool.helpers.size());
@@ -133,7 +139,7 @@ SearchResult run_workers(SearchService &service, std::vector<std::unique_ptr<Wor
         h.start = start;
         reset_verdict(h);
         h.pos.ply = 0;
-        set_network(h, service.network);
+        set_knowledge(h, service);
         SearchLimits &hl = helper_limits[i];
         hl.timed = false;
         hl.until_settled = false;
@@ -148,11 +154,13 @@ SearchResult run_workers(SearchService &service, std::vector<std::unique_ptr<Wor
     SearchResult r;
     r.nodes = s.nodes;
     r.qnodes = s.qnodes;
+    r.table_hits = table_hits(s);
     for (size_t i = 0; i < helpers; i++) {
         wait_idle(*pool.helpers[i]);
         Worker &h = *workers[i + 1];
         r.nodes += h.nodes;
         r.qnodes += h.qnodes;
+        r.table_hits += table_hits(h);
         h.shared = nullptr; // the flag dies with this call
     }
     s.shared = nullptr;

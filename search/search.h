@@ -14,6 +14,7 @@
 
 #include "board/board.h"
 #include "eval/nnue.h"
+#include "egtb/egtb.h"
 #include "search/tunables.h"
 
 // ---- Scores, from the side to move's view.
@@ -122,6 +123,7 @@ struct SearchResult {
     long qnodes = 0;       // of those, the quiescence searches'
     bool stopped = false;  // the caller stopped it
     int time_bank = 0;     // what this move left in the game's bank
+    long table_hits = 0;   // positions every thread took from the endgame tables
 };
 struct SearchReport {
     virtual ~SearchReport() = default;
@@ -170,6 +172,7 @@ struct SearchPool; // the threads and workers (pool.cpp)
 struct SearchService {
     TranspositionTable *tt = nullptr;     // the shared table, owned by the caller
     const NnueNetwork *network = nullptr; // the strong profile's network; null: its hand-written evaluation
+    const EndgameTables *endgame = nullptr; // the endgame tables the strong profile probes; null or empty: none
     SearchReport *report = nullptr;       // the caller's report; may be null
     SearchControl control;                // stop and ponder hit
     SearchProgress progress;              // the running (or last) search's figures

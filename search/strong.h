@@ -97,6 +97,12 @@ void collect_root_moves(StrongWorker &s, RootMoves &rm);
 // One iteration over the root moves within the window; they come back sorted, best first.
 int root(StrongWorker &s, RootMoves &rm, int alpha, int beta, int depth);
 
+// ---- The endgame tables (strong_tables.cpp).
+// A node within the tables: its exact score, where the fifty-move rule cannot spoil it.
+bool probe_node(StrongWorker &s, int &score);
+// A root within the tables keeps only the moves that keep its value: win, draw or loss.
+void keep_table_moves(StrongWorker &s, RootMoves &rm);
+
 // ---- The clock (strong_time.cpp).
 void check_clock(StrongWorker &s);
 // After an iteration: whether the next one would not end within the soft limit, stretched by

@@ -41,7 +41,10 @@ Move think_strong(StrongWorker &s, SearchLimits &limits) {
     // 3. Nothing to search at the root: a third occurrence in the game (as the rules count it),
     // no legal move, the fifty-move rule. The game's owner reads the game's status from the board.
     strong::RootMoves rm;
+    s.table_hits = 0;
     if (!third_occurrence(pos)) strong::collect_root_moves(s, rm);
+    const int legal_moves = rm.count; // the clock's "nothing to choose" counts every legal move
+    strong::keep_table_moves(s, rm);  // a root within the endgame tables keeps their value's moves
     if (rm.count == 0 || pos.fifty > FIFTY_LIMIT) {
         s.root_score = rm.count == 0 && in_check(pos) ? pos.ply - MATE : 0;
         s.pv_length[1] = 0;
@@ -109,7 +112,7 @@ Move think_strong(StrongWorker &s, SearchLimits &limits) {
 
         // 5. Time: stop early when the best move is stable, go on when it changes.
         instability = instability / 2 + (strong::same_move(previous, best) ? 0.0 : 1.0);
-        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, rm.count, depth)) break;
+        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, legal_moves, depth)) break;
         if (std::abs(v) > MATE_BOUND && depth > MATE - std::abs(v) + 6) break;
     }
     s.iteration_depth = std::min(depth, max_depth);

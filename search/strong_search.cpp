@@ -54,6 +54,10 @@ int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
     alpha = std::max(alpha, ply - MATE);
     beta = std::min(beta, MATE - ply - 1);
     if (alpha >= beta) return alpha;
+    {
+        int table_score; // 1b. The endgame tables: an exact score.
+        if (probe_node(s, table_score)) return table_score;
+    }
 
     // 2. The table: a move to try first always, a score only off the principal line and where
     // no repetition of the game can hide below the node.

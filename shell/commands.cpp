@@ -253,6 +253,11 @@ void cmd_hint(Engine &e, const char *) {
 // "legal" (the user mode's): the position and its legal moves, for a page that draws the board.
 void cmd_legal(Engine &e, const char *) { print_legal_moves(e); }
 
+// "tables" and "probe" (the user mode's): the endgame tables loaded and the last search's hits,
+// and the game position's value in them.
+void cmd_tables_loaded(Engine &e, const char *) { cmd_tables(e); }
+void cmd_probe_position(Engine &e, const char *) { cmd_probe(e); }
+
 void cmd_bk(Engine &e, const char *) {
     print_book_moves(e);
 }
@@ -372,6 +377,9 @@ constexpr Command commands[] = {
     {"option", WORD, user_option, ALWAYS, USER, true},
     {"memory", WORD, user_memory, STOPS, USER},
     {"legal", WHOLE, cmd_legal, STOPS, USER},
+    {"egtpath", WORD, user_egtpath, STOPS, USER, true},
+    {"tables", WHOLE, cmd_tables_loaded, STOPS, USER},
+    {"probe", WHOLE, cmd_probe_position, STOPS, USER},
 };
 
 bool matches(const Command &c, std::string_view text) {

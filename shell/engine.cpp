@@ -9,6 +9,7 @@ std::unique_ptr<Engine> new_engine() {
     auto e = std::make_unique<Engine>();
     e->search.tt = &e->table;
     e->search.network = &nnue_embedded(); // the strong profile's network; -evalfile replaces it
+    e->search.endgame = &e->tables;
     e->report.engine = e.get();
     e->search.report = &e->report;
     init_game(e->game.pos);

@@ -52,6 +52,9 @@ void set_ponder(Engine &e, const std::string &value) {
     e.session.ponder_on = value == "1";
 }
 
+// An empty folder unloads the tables.
+void set_table_folder_option(Engine &e, const std::string &value) { set_table_folder(e, value); }
+
 struct Option {
     std::string_view name; // lower case; the feature line writes it capitalised
     void (*set)(Engine &e, const std::string &value);
@@ -61,6 +64,7 @@ constexpr Option options[] = {
     {"search", set_search},
     {"book file", set_book_file},
     {"ponder", set_ponder},
+    {"endgame tables", set_table_folder_option},
 };
 
 } // namespace
@@ -80,5 +84,5 @@ void set_option(Engine &e, const char *text) {
         else o.set(e, value);
         return;
     }
-    user_error(e, "there is no option \"" + name + "\"; the options are Search, Book file and Ponder");
+    user_error(e, "there is no option \"" + name + "\"; the options are Search, Book file, Ponder and Endgame tables");
 }

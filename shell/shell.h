@@ -16,6 +16,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "egtb/egtb.h"
 #include "search/search.h"
 
 // ---- The game: the position and what goes with it.
@@ -138,6 +139,7 @@ inline bool searching(const Session &s) {
 struct UserMode {
     bool on = false;       // -user was given
     std::string book_path; // the book file found or chosen (Book::path points at it); empty: no book
+    std::string table_folder; // the endgame tables' folder found or chosen; empty: none
 };
 
 // ---- What the search reports to the shell, from the search's thread: thinking lines, the line
@@ -183,6 +185,7 @@ struct Engine {
     long search_clock_end = 0;          // and just after it; "nps" divides by the difference
     int exit_code = -1;                 // set when the program is to end, with its exit code
     std::unique_ptr<NnueNetwork> network_file; // the strong profile's network from -evalfile; null: the embedded one
+    EndgameTables tables;               // the endgame tables the strong search probes (search->tables)
 };
 
 // A fresh record with its search state; the table is allocated by start-up (or a test).
@@ -206,6 +209,17 @@ int parse_command_line(Engine &e, int argc, char **argv);
 // -evalfile: the strong profile's network from a file (network_option.cpp); -1 to go on, or 1
 // with the reason on stderr when the file is missing, short or of another shape.
 int evalfile_option(Engine &e, const char *path);
+// ---- The endgame tables (tables.cpp): the user mode's folders, as for its book; a folder set
+// by "egtpath" or the Engine Settings (false, with the reason shown, when none loads; "" unloads).
+std::vector<std::string> table_places(const std::string &exe_path);
+void find_user_tables(Engine &e, const std::string &exe_path);
+bool set_table_folder(Engine &e, const std::string &folder);
+void cmd_tables(const Engine &e); // what is loaded, and the last search's hits
+void cmd_probe(Engine &e);        // the game position's value in the tables
+// -mktables FOLDER [-men N] [-threads N]: the endgame tables generated (tables_option.cpp).
+int tables_option(int argc, char **argv, int i);
+// -checktables FOLDER [STEP]: every STEP-th position of every table there checked by the rules.
+int check_tables_option(int argc, char **argv, int i);
 void print_banner(bool pause);
 void pause_seconds(int seconds);
 void print_memory_report(const TranspositionTable &tt);
@@ -225,6 +239,7 @@ void print_user_features(const Engine &e); // the feature lines of the user mode
 // The user mode's commands, in the command table: "option NAME=VALUE" (as typed) and "memory N".
 void user_option(Engine &e, const char *arg);
 void user_memory(Engine &e, const char *arg);
+void user_egtpath(Engine &e, const char *arg); // "egtpath [movra] FOLDER": the endgame tables' folder
 void set_option(Engine &e, const char *text); // one "NAME=VALUE", as typed
 void user_error(const Engine &e, const std::string &message); // a refusal the user sees
 // The user mode's refusal of a command whose number cannot be used (user_answers.cpp): printed,

@@ -188,6 +188,10 @@ int parse_command_line(Engine &e, int argc, char **argv) {
             if (done >= 0) return done;
         } else if (option == "-mbook" || option == "/mbook") {
             return book_option(argc, argv, i);
+        } else if (option == "-mktables") {
+            return tables_option(argc, argv, i);
+        } else if (option == "-checktables") {
+            return check_tables_option(argc, argv, i);
         } else if (option == "-ponder") {
             e.session.ponder_allowed = true;
             e.session.ponder_on = true;

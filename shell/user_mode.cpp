@@ -61,6 +61,7 @@ void start_user_mode(Engine &e) {
     }
     e.book.path = e.user.book_path.c_str();
     e.book.enabled = e.user.book_path.empty() ? 0 : 1;
+    find_user_tables(e, executable_path());
 }
 
 void print_user_features(const Engine &e) {
@@ -70,9 +71,17 @@ void print_user_features(const Engine &e) {
     std::printf("feature option=\"Search -combo %sstrong /// %sclassic\"\n", strong ? "*" : "", strong ? "" : "*");
     std::printf("feature option=\"Book file -file %s\"\n", e.user.book_path.c_str());
     std::printf("feature option=\"Ponder -check %d\"\n", e.session.ponder_allowed ? 1 : 0);
+    std::printf("feature egt=\"movra\" option=\"Endgame tables -path %s\"\n", e.user.table_folder.c_str());
     std::printf("feature done=1\n");
 }
 
 void user_option(Engine &e, const char *arg) { set_option(e, arg); }
 
 void user_memory(Engine &e, const char *arg) { cmd_memory(e, arg); }
+
+// "egtpath movra FOLDER" as xboard sends it, or "egtpath FOLDER"; as typed.
+void user_egtpath(Engine &e, const char *arg) {
+    std::string rest = arg;
+    if (rest.rfind("movra ", 0) == 0) rest = rest.substr(6);
+    set_table_folder(e, rest);
+}

@@ -28,6 +28,7 @@ std::string user_features(const std::string &search_combo, const std::string &bo
            "feature option=\"Search -combo " + search_combo + "\"\n"
            "feature option=\"Book file -file " + book + "\"\n"
            "feature option=\"Ponder -check " + std::to_string(ponder) + "\"\n"
+           "feature egt=\"movra\" option=\"Endgame tables -path \"\n"
            "feature done=1\n";
 }
 
@@ -144,7 +145,7 @@ TEST(UserMode, FeaturesAndOptions) {
         "tellusererror option Ponder must be 1 or 0, not \"2\"\n"
         "tellusererror option Book file: couldn't open book file /nonexistent.obk\n"
         "tellusererror option Book file: file " MOVRA_SOURCE_DIR "/CMakeLists.txt is not a book\n"
-        "tellusererror there is no option \"Hash\"; the options are Search, Book file and Ponder\n"
+        "tellusererror there is no option \"Hash\"; the options are Search, Book file, Ponder and Endgame tables\n"
         "tellusererror option Search needs a value: option Search=VALUE\n"
         "tellusererror memory needs a size of at least 1 (megabytes), not \"0\"\n"
         "tellusererror memory needs a size of at least 1 (megabytes), not \"lots\"\n" +
