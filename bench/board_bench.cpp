@@ -15,7 +15,8 @@ void run_perft(benchmark::State &state, const char *fen, int depth) {
         total += raw_nodes;
     }
     state.counters["raw_nodes"] = static_cast<double>(raw_nodes);
-    state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+    state.counters["nodes_per_second"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
 void BM_PerftStart6(benchmark::State &state) {
@@ -50,4 +51,3 @@ void BM_MakeLegalUnmake(benchmark::State &state) {
 BENCHMARK(BM_MakeLegalUnmake);
 
 } // namespace
-

@@ -37,16 +37,22 @@ LegalMoves legal_moves(Position &pos) {
 char piece_letter(int code) {
     switch (code) {
     case WKING:
-    case BKING: return 'K';
+    case BKING:
+        return 'K';
     case WQUEEN:
-    case BQUEEN: return 'Q';
+    case BQUEEN:
+        return 'Q';
     case WROOK:
-    case BROOK: return 'R';
+    case BROOK:
+        return 'R';
     case WKNIGHT:
-    case BKNIGHT: return 'N';
+    case BKNIGHT:
+        return 'N';
     case WBISHOP:
-    case BBISHOP: return 'B';
-    default: return 0;
+    case BBISHOP:
+        return 'B';
+    default:
+        return 0;
     }
 }
 
@@ -188,7 +194,8 @@ void BM_BuildBookFromPgn(benchmark::State &state) {
     }
     for (uint32_t i = 0; i <= BOOK_MASK; i++) positions += b.table[i].count != 0;
     free_book_table(b);
-    state.counters["games_per_second"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
+    state.counters["games_per_second"] =
+        benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
     state.counters["positions"] = positions;
 }
 BENCHMARK(BM_BuildBookFromPgn)->Unit(benchmark::kMillisecond)->MinTime(2.0);

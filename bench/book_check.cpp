@@ -320,7 +320,8 @@ bool write_book(const char *path, const std::map<uint64_t, int> &records) {
     for (const auto &[key, count] : sorted) {
         put_u32(f, static_cast<uint32_t>(key));
         put_u32(f, static_cast<uint32_t>(key >> 32));
-        const unsigned char c[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8), 0, 0};
+        const unsigned char c[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+                                    0, 0};
         std::fwrite(c, 1, 4, f);
     }
     put_u32(f, static_cast<uint32_t>(sorted.size()));
@@ -338,8 +339,9 @@ struct Share {
         good_weight += ok ? count : 0;
     }
     void print(const char *what) const {
-        std::printf("%s: %ld of %ld book moves within the margin = %.1f %%; weighted by count: %.1f %%\n", what, good,
-                    moves, moves ? 100.0 * good / moves : 0.0, weight ? 100.0 * good_weight / weight : 0.0);
+        std::printf("%s: %ld of %ld book moves within the margin = %.1f %%; weighted by count: %.1f %%\n",
+                    what, good, moves, moves ? 100.0 * good / moves : 0.0,
+                    weight ? 100.0 * good_weight / weight : 0.0);
     }
 };
 
@@ -431,8 +433,7 @@ int write_main(const char *book, const char *results, const char *out, int margi
         row.second += judged.count(n.key) != 0;
     }
     std::printf("ply  positions  judged\n");
-    for (const auto &[ply, row] : by_ply)
-        std::printf("%3zu  %9ld  %6ld\n", ply + 1, row.first, row.second);
+    for (const auto &[ply, row] : by_ply) std::printf("%3zu  %9ld  %6ld\n", ply + 1, row.first, row.second);
     old_share.print("old book");
     std::printf("replaced by the best move %ld, re-weighted to 1 (best move already in the book) %ld, "
                 "left (a good move from another position) %ld\n",
@@ -465,9 +466,10 @@ int tree_main(const char *book) {
         moves += static_cast<long>(n.moves.size());
     }
     std::map<std::pair<uint64_t, int>, long> memo;
-    std::printf("%zu positions with book moves, %ld book moves; distinct lines of 8 half-moves %ld, of 20 %ld\n",
-                nodes.size(), moves, lines_to(by_key, nodes.empty() ? 0 : nodes[0].key, 8, memo),
-                lines_to(by_key, nodes.empty() ? 0 : nodes[0].key, 20, memo));
+    std::printf(
+        "%zu positions with book moves, %ld book moves; distinct lines of 8 half-moves %ld, of 20 %ld\n",
+        nodes.size(), moves, lines_to(by_key, nodes.empty() ? 0 : nodes[0].key, 8, memo),
+        lines_to(by_key, nodes.empty() ? 0 : nodes[0].key, 20, memo));
     return 0;
 }
 

@@ -57,8 +57,7 @@ struct Snapshot {
 Snapshot take(const BenchPosition &p) {
     Position pos;
     test::setup(pos, p.fen);
-    for (const char *s = p.moved; s[0] && s[1]; s += s[2] ? 3 : 2)
-        pos.moved[test::square_of(s)]++;
+    for (const char *s = p.moved; s[0] && s[1]; s += s[2] ? 3 : 2) pos.moved[test::square_of(s)]++;
     pos.castled = {p.black_castled, p.white_castled};
     return {pos.board, pos.piece_list,   pos.piece_list_len, pos.side,
             pos.moved, pos.royal_square, pos.castled,        pos.piece_count};
@@ -76,8 +75,7 @@ void load(Position &pos, const Snapshot &s) {
 }
 
 template <size_t N> void add(std::vector<Snapshot> &set, const BenchPosition (&positions)[N]) {
-    for (const BenchPosition &p : positions)
-        set.push_back(take(p));
+    for (const BenchPosition &p : positions) set.push_back(take(p));
 }
 
 // Each loaded position is evaluated this many times, so loading costs little of the measure.
@@ -89,8 +87,7 @@ void run(benchmark::State &state, const std::vector<Snapshot> &set) {
     for (auto _ : state) {
         for (const Snapshot &s : set) {
             load(pos, s);
-            for (int i = 0; i < EVALS_PER_LOAD; i++)
-                benchmark::DoNotOptimize(evaluate(pos));
+            for (int i = 0; i < EVALS_PER_LOAD; i++) benchmark::DoNotOptimize(evaluate(pos));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()) * EVALS_PER_LOAD);
@@ -125,4 +122,3 @@ BENCHMARK(BM_evaluate_endgame);
 BENCHMARK(BM_evaluate_all_phases);
 
 } // namespace
-

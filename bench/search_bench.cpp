@@ -19,7 +19,8 @@ void BM_SearchFixedDepth(benchmark::State &state) {
         total += signature;
     }
     state.counters["signature"] = static_cast<double>(signature);
-    state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+    state.counters["nodes_per_second"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
     std::printf("Bench: %ld nodes\n", signature);
 }
 BENCHMARK(BM_SearchFixedDepth)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -32,7 +33,8 @@ void BM_StrongSearchFixedDepth(benchmark::State &state) {
         total += signature;
     }
     state.counters["signature"] = static_cast<double>(signature);
-    state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+    state.counters["nodes_per_second"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
     std::printf("Strong bench: %ld nodes\n", signature);
 }
 BENCHMARK(BM_StrongSearchFixedDepth)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -42,7 +44,8 @@ BENCHMARK(BM_StrongSearchFixedDepth)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_StrongSearchHandWritten(benchmark::State &state) {
     long total = 0;
     for (auto _ : state) total += bench::run_strong_fixed_depth(nullptr);
-    state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+    state.counters["nodes_per_second"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StrongSearchHandWritten)->Unit(benchmark::kMillisecond)->Iterations(1);
 

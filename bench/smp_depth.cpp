@@ -63,8 +63,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no table\n");
         return 1;
     }
-    std::printf("%s profile, depth %d, %lu table entries\n", profile == PROFILE_STRONG ? "strong" : "classic", depth,
-                static_cast<unsigned long>(tt.size));
+    std::printf("%s profile, depth %d, %lu table entries\n", profile == PROFILE_STRONG ? "strong" : "classic",
+                depth, static_cast<unsigned long>(tt.size));
     std::printf("%-8s %-4s %10s %12s %6s\n", "position", "thr", "seconds", "nodes", "move");
     std::vector<double> total(counts.size(), 0.0);
     std::vector<long> nodes(counts.size(), 0);

@@ -43,9 +43,11 @@ struct CastleSquares {
     int squares[3];
     int by;
 };
-constexpr CastleSquares castle_squares[5] = {
-    {{0, 0, 0}, 0},          {{E1, F1, G1}, BLACK}, {{E1, D1, C1}, BLACK},
-    {{E8, F8, G8}, WHITE},   {{E8, D8, C8}, WHITE}};
+constexpr CastleSquares castle_squares[5] = {{{0, 0, 0}, 0},
+                                             {{E1, F1, G1}, BLACK},
+                                             {{E1, D1, C1}, BLACK},
+                                             {{E8, F8, G8}, WHITE},
+                                             {{E8, D8, C8}, WHITE}};
 
 } // namespace
 

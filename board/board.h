@@ -38,6 +38,7 @@ constexpr Square make_square(int file, int rank) { return 26 + 12 * rank + file;
 constexpr int rank_of(Square sq) { return (sq - 26) / 12 + 1; }                    // 1..8
 constexpr int file_of(Square sq) { return (sq - 26) % 12; }                        // 0..7
 
+// clang-format off
 enum : Square {
     A1 = 26, B1, C1, D1, E1, F1, G1, H1,
     A2 = 38, B2, C2, D2, E2, F2, G2, H2,
@@ -48,6 +49,7 @@ enum : Square {
     A7 = 98, B7, C7, D7, E7, F7, G7, H7,
     A8 = 110, B8, C8, D8, E8, F8, G8, H8
 };
+// clang-format on
 constexpr Square FIRST_SQUARE = A1; // the piece list is rebuilt over FIRST_SQUARE..LAST_SQUARE
 constexpr Square LAST_SQUARE = H8;
 
@@ -87,25 +89,25 @@ constexpr int HISTORY_RESERVE = MAX_PLY; // free key_history entries kept ahead 
 
 // ---- The game state.
 struct Position {
-    std::array<int, BOARD_SIZE> board;       // piece code per square; FRAME on the frame
-    std::array<int, 33> piece_list;          // 1..piece_list_len: square of a piece, 0 for a hole
-    std::array<int, BOARD_SIZE> piece_index; // piece_list entry of the piece on a square, 0 if none
-    int piece_list_len;                      // entries in use, holes included
-    int side;                                // side to move
-    int ep_square;                           // square passed over by a double step, else 0
-    std::array<int, BOARD_SIZE> moved;       // moves made (and not taken back) from or to a square
-    std::array<int, 2> royal_square;         // square of each side's royal piece
-    std::array<int, 2> castled;              // castle type each side played, 0 if none
-    int fifty;                               // plies since the last capture or pawn move
+    std::array<int, BOARD_SIZE> board;         // piece code per square; FRAME on the frame
+    std::array<int, 33> piece_list;            // 1..piece_list_len: square of a piece, 0 for a hole
+    std::array<int, BOARD_SIZE> piece_index;   // piece_list entry of the piece on a square, 0 if none
+    int piece_list_len;                        // entries in use, holes included
+    int side;                                  // side to move
+    int ep_square;                             // square passed over by a double step, else 0
+    std::array<int, BOARD_SIZE> moved;         // moves made (and not taken back) from or to a square
+    std::array<int, 2> royal_square;           // square of each side's royal piece
+    std::array<int, 2> castled;                // castle type each side played, 0 if none
+    int fifty;                                 // plies since the last capture or pawn move
     std::array<int, MAX_PLY + 64> fifty_saved; // fifty before the move made at each ply
-    HashKey key;                             // key of the current position
-    std::vector<HashKey> key_history;        // key before each move made since init_game
-    std::vector<uint8_t> rights_history;     // castling rights (RIGHT_*) before each game move, by
-                                             // play_game_move; the search's own moves leave it
-    int history_count;                       // entries of key_history in use
-    int piece_count;                         // 14 minus the captured pieces other than pawns
-    int ply;                                 // search ply, 1 at the root; make and unmake index
-                                             // fifty_saved with it
+    HashKey key;                               // key of the current position
+    std::vector<HashKey> key_history;          // key before each move made since init_game
+    std::vector<uint8_t> rights_history;       // castling rights (RIGHT_*) before each game move, by
+                                               // play_game_move; the search's own moves leave it
+    int history_count;                         // entries of key_history in use
+    int piece_count;                           // 14 minus the captured pieces other than pawns
+    int ply;                                   // search ply, 1 at the root; make and unmake index
+                                               // fifty_saved with it
 };
 
 // What the generator produces: every pseudo-legal move, or the captures and promotions that the
@@ -117,9 +119,9 @@ constexpr bool is_piece(int code) { return code >= WPAWN && code <= BBISHOP; }
 constexpr int colour_of(int code) { return code & 1; }
 
 // ---- Set-up (position.cpp).
-void init_game(Position &pos);           // the starting position, with a new game history
-void rebuild_piece_list(Position &pos);  // compact piece list in square order
-void ensure_history_room(Position &pos); // grows key_history between searches so a search line fits
+void init_game(Position &pos);            // the starting position, with a new game history
+void rebuild_piece_list(Position &pos);   // compact piece list in square order
+void ensure_history_room(Position &pos);  // grows key_history between searches so a search line fits
 bool position_is_ok(const Position &pos); // invariants: frame, piece list, royal squares, piece_count
 HashKey compute_key(const Position &pos); // from scratch, for a position set up square by square
 
@@ -206,8 +208,8 @@ enum : int {
     SETUP_TOO_MANY = 5,    // more pieces than the piece list holds
     SETUP_FIFTY = 6        // a fifty-move count above FEN_FIFTY_MAX: the game is drawn already
 };
-int piece_of_letter(char c); // FEN letters, N or M for the one-step piece; EMPTY for any other
-void clear_setup(Setup &s);  // an empty board, White to move, every castling right
+int piece_of_letter(char c);       // FEN letters, N or M for the one-step piece; EMPTY for any other
+void clear_setup(Setup &s);        // an empty board, White to move, every castling right
 constexpr int FEN_FIFTY_MAX = 100; // the most plies without capture or pawn move of a game not yet drawn
 int parse_fen(const char *fen, Setup &s);          // SETUP_OK or SETUP_SYNTAX
 int setup_position(Position &pos, const Setup &s); // SETUP_OK, or why not; pos is unchanged then
@@ -215,18 +217,18 @@ const char *setup_error_text(int error);
 void write_fen(const Position &pos, char *out, int move_number); // out holds at least 100 bytes
 
 // ---- Coordinate notation (notation.cpp).
-void move_to_coord(char *out, Move m); // out holds at least 6 bytes
+void move_to_coord(char *out, Move m);                            // out holds at least 6 bytes
 int parse_coord_move(Position &pos, const char *text, Move *out); // the position is left as found
 
 #ifdef MOVRA_CHECKS
 #include <cstdio>
 #include <cstdlib>
-#define MOVRA_ASSERT(cond)                                                                              \
-    do {                                                                                                \
-        if (!(cond)) {                                                                                  \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);              \
-            std::abort();                                                                               \
-        }                                                                                               \
+#define MOVRA_ASSERT(cond)                                                                                   \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                    \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 #else
 #define MOVRA_ASSERT(cond) ((void)0)

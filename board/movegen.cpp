@@ -133,8 +133,12 @@ void gen_moves(const Position &pos, MoveList &list, int mode) {
         int p = board[sq];
         if ((p & 1) != side || !is_piece(p)) continue;
         switch (p) {
-        case WPAWN: white_pawn(pos, list, board, sq, captures); break;
-        case BPAWN: black_pawn(pos, list, board, sq, captures); break;
+        case WPAWN:
+            white_pawn(pos, list, board, sq, captures);
+            break;
+        case BPAWN:
+            black_pawn(pos, list, board, sq, captures);
+            break;
         case WKNIGHT:
         case BKNIGHT:
             for (int d : one_step_dirs) step(list, board, sq, sq + d, side, captures);

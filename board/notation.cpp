@@ -15,14 +15,23 @@ void move_to_coord(char *out, Move m) {
     }
     char suffix = 0;
     switch (m.promoted) {
-    case 0: break;
+    case 0:
+        break;
     case WKNIGHT:
-    case BKNIGHT: suffix = 'n'; break;
+    case BKNIGHT:
+        suffix = 'n';
+        break;
     case WROOK:
-    case BROOK: suffix = 'r'; break;
+    case BROOK:
+        suffix = 'r';
+        break;
     case WBISHOP:
-    case BBISHOP: suffix = 'b'; break;
-    default: suffix = 'q'; break;
+    case BBISHOP:
+        suffix = 'b';
+        break;
+    default:
+        suffix = 'q';
+        break;
     }
     out[0] = static_cast<char>('a' + from_file);
     out[1] = static_cast<char>('0' + from_rank);

@@ -8,18 +8,18 @@ namespace {
 constexpr int F = FRAME, E = EMPTY;
 // Rank 1 first; two frame rows and columns on every side.
 constexpr std::array<int, BOARD_SIZE> start_board = {
-    F, F, F,  F, F,  F,  F, F,  F, F, F, F, //
-    F, F, F,  F, F,  F,  F, F,  F, F, F, F, //
-    F, F, 7,  3, 11, 9,  5, 11, 3, 7, F, F, // rank 1
-    F, F, 1,  1, 1,  1,  1, 1,  1, 1, F, F, // rank 2
-    F, F, E,  E, E,  E,  E, E,  E, E, F, F, //
-    F, F, E,  E, E,  E,  E, E,  E, E, F, F, //
-    F, F, E,  E, E,  E,  E, E,  E, E, F, F, //
-    F, F, E,  E, E,  E,  E, E,  E, E, F, F, //
-    F, F, 2,  2, 2,  2,  2, 2,  2, 2, F, F, // rank 7
-    F, F, 8,  4, 12, 10, 6, 12, 4, 8, F, F, // rank 8
-    F, F, F,  F, F,  F,  F, F,  F, F, F, F, //
-    F, F, F,  F, F,  F,  F, F,  F, F, F, F, //
+    F, F, F, F, F,  F,  F, F,  F, F, F, F, //
+    F, F, F, F, F,  F,  F, F,  F, F, F, F, //
+    F, F, 7, 3, 11, 9,  5, 11, 3, 7, F, F, // rank 1
+    F, F, 1, 1, 1,  1,  1, 1,  1, 1, F, F, // rank 2
+    F, F, E, E, E,  E,  E, E,  E, E, F, F, //
+    F, F, E, E, E,  E,  E, E,  E, E, F, F, //
+    F, F, E, E, E,  E,  E, E,  E, E, F, F, //
+    F, F, E, E, E,  E,  E, E,  E, E, F, F, //
+    F, F, 2, 2, 2,  2,  2, 2,  2, 2, F, F, // rank 7
+    F, F, 8, 4, 12, 10, 6, 12, 4, 8, F, F, // rank 8
+    F, F, F, F, F,  F,  F, F,  F, F, F, F, //
+    F, F, F, F, F,  F,  F, F,  F, F, F, F, //
 };
 static_assert(start_board[E1] == WKING && start_board[E8] == BKING && start_board[B1] == WKNIGHT);
 } // namespace

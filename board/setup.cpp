@@ -26,21 +26,34 @@ constexpr const char *fen_letters = " PpMmKkRrQqBb"; // by piece code; M is the 
 
 int piece_of_letter(char c) {
     switch (c) {
-    case 'P': return WPAWN;
-    case 'p': return BPAWN;
+    case 'P':
+        return WPAWN;
+    case 'p':
+        return BPAWN;
     case 'N':
-    case 'M': return WKNIGHT;
+    case 'M':
+        return WKNIGHT;
     case 'n':
-    case 'm': return BKNIGHT;
-    case 'K': return WKING;
-    case 'k': return BKING;
-    case 'R': return WROOK;
-    case 'r': return BROOK;
-    case 'Q': return WQUEEN;
-    case 'q': return BQUEEN;
-    case 'B': return WBISHOP;
-    case 'b': return BBISHOP;
-    default: return EMPTY;
+    case 'm':
+        return BKNIGHT;
+    case 'K':
+        return WKING;
+    case 'k':
+        return BKING;
+    case 'R':
+        return WROOK;
+    case 'r':
+        return BROOK;
+    case 'Q':
+        return WQUEEN;
+    case 'q':
+        return BQUEEN;
+    case 'B':
+        return WBISHOP;
+    case 'b':
+        return BBISHOP;
+    default:
+        return EMPTY;
     }
 }
 
@@ -91,11 +104,20 @@ int parse_fen(const char *fen, Setup &s) {
     } else {
         for (; *p && *p != ' '; p++) {
             switch (*p) {
-            case 'K': s.castling[0] = true; break;
-            case 'Q': s.castling[1] = true; break;
-            case 'k': s.castling[2] = true; break;
-            case 'q': s.castling[3] = true; break;
-            default: return SETUP_SYNTAX;
+            case 'K':
+                s.castling[0] = true;
+                break;
+            case 'Q':
+                s.castling[1] = true;
+                break;
+            case 'k':
+                s.castling[2] = true;
+                break;
+            case 'q':
+                s.castling[3] = true;
+                break;
+            default:
+                return SETUP_SYNTAX;
             }
         }
     }
@@ -194,13 +216,20 @@ int setup_position(Position &pos, const Setup &s) {
 
 const char *setup_error_text(int error) {
     switch (error) {
-    case SETUP_ROYAL_COUNT: return "each side needs exactly one royal piece";
-    case SETUP_PAWN_RANK: return "a pawn stands on the first or last rank";
-    case SETUP_CHECK: return "the side not to move is in check";
-    case SETUP_TOO_MANY: return "more than 32 pieces";
-    case SETUP_FIFTY: return "more than 100 plies without capture or pawn move: the game is drawn";
-    case SETUP_SYNTAX: return "not a FEN";
-    default: return "";
+    case SETUP_ROYAL_COUNT:
+        return "each side needs exactly one royal piece";
+    case SETUP_PAWN_RANK:
+        return "a pawn stands on the first or last rank";
+    case SETUP_CHECK:
+        return "the side not to move is in check";
+    case SETUP_TOO_MANY:
+        return "more than 32 pieces";
+    case SETUP_FIFTY:
+        return "more than 100 plies without capture or pawn move: the game is drawn";
+    case SETUP_SYNTAX:
+        return "not a FEN";
+    default:
+        return "";
     }
 }
 

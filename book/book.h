@@ -23,7 +23,7 @@ struct SanPattern {
 // reading stopped (for a pawn move, before any promotion suffix), or -1 when the text has no move
 // shape.
 int read_san_pattern(std::string_view text, SanPattern &out, int side);
-int promotion_code(char letter, int side); // Q, R, N, M, B in either case; 0 for anything else
+int promotion_code(char letter, int side);            // Q, R, N, M, B in either case; 0 for anything else
 Move parse_san_move(Position &pos, const char *text); // the one legal move the text names, else no_move
 // The text is a move and nothing more: it ends where the move ends, check and annotation marks
 // (+ # ! ?) aside. parse_san_move reads a move at the start of a longer text, as PGN needs.
@@ -37,9 +37,9 @@ struct BookEntry {
     uint16_t reserved;
 };
 static_assert(sizeof(BookEntry) == 12, "a book entry is 12 bytes");
-constexpr int BOOK_MAX_PLY = 40;            // the book answers after at most this many half-moves
-constexpr long BOOK_ENTRY_BYTES = 12;       // one entry in the file and in the builder's table
-constexpr uint32_t book_slot_count() {      // smallest power of two whose slots pass 16 MiB
+constexpr int BOOK_MAX_PLY = 40;       // the book answers after at most this many half-moves
+constexpr long BOOK_ENTRY_BYTES = 12;  // one entry in the file and in the builder's table
+constexpr uint32_t book_slot_count() { // smallest power of two whose slots pass 16 MiB
     uint32_t n = 2;
     while (BOOK_ENTRY_BYTES * n <= 16777216) n *= 2;
     return n;
@@ -66,10 +66,10 @@ int book_counts(const Book &book, Position &pos, MoveList &list, std::array<int,
 // The ways a book build can fail; the caller names them to the user.
 enum : int {
     BUILD_OK = 0,
-    BUILD_NO_PGN = 1,        // the PGN file cannot be opened
-    BUILD_NO_MEMORY = 2,     // the position table cannot be allocated
-    BUILD_GAME_LIMIT = 3,    // the game counter reached its maximum
-    BUILD_CANNOT_WRITE = 4,  // movra.obk cannot be opened for writing
+    BUILD_NO_PGN = 1,       // the PGN file cannot be opened
+    BUILD_NO_MEMORY = 2,    // the position table cannot be allocated
+    BUILD_GAME_LIMIT = 3,   // the game counter reached its maximum
+    BUILD_CANNOT_WRITE = 4, // movra.obk cannot be opened for writing
 };
 constexpr uint32_t BOOK_COUNTER_MAX = 4294967295u; // every report counter saturates here
 

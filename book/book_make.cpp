@@ -10,10 +10,12 @@
 namespace {
 
 constexpr uint32_t COUNTER_MAX = BOOK_COUNTER_MAX;
-constexpr uint16_t COUNT_MAX = 65535;         // a position's count saturates here
-constexpr size_t TOKEN_MAX = 255;             // longer tokens are cut to this length
+constexpr uint16_t COUNT_MAX = 65535; // a position's count saturates here
+constexpr size_t TOKEN_MAX = 255;     // longer tokens are cut to this length
 
-inline bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+inline bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 inline unsigned char at(std::string_view t, size_t i) {
     return i < t.size() ? static_cast<unsigned char>(t[i]) : 0;
 }
@@ -106,8 +108,8 @@ bool alloc_book_table(BookBuilder &b, std::FILE *out) {
     b.table = static_cast<BookEntry *>(std::malloc(sizeof(BookEntry) * n));
     if (!b.table) return false;
     std::fprintf(out, "\nBook Creation Memory Allocation:\n");
-    std::fprintf(out, "%lu book hash entries * %lu bytes/entry = %lu kb of RAM\n", static_cast<unsigned long>(n),
-                 static_cast<unsigned long>(sizeof(BookEntry)),
+    std::fprintf(out, "%lu book hash entries * %lu bytes/entry = %lu kb of RAM\n",
+                 static_cast<unsigned long>(n), static_cast<unsigned long>(sizeof(BookEntry)),
                  static_cast<unsigned long>(sizeof(BookEntry) * n / 1024));
     std::memset(b.table, 0, sizeof(BookEntry) * n);
     b.collisions = 0;
@@ -127,7 +129,8 @@ void book_insert(BookBuilder &b) {
     // Positions of one home slot fill consecutive slots from it; the run ends at this key, at a
     // free slot, at another home slot's position or at the table's end.
     uint32_t i = home;
-    while (book_table[i].count != 0 && !(book_table[i].key_low == k.low && book_table[i].key_high == k.high) &&
+    while (book_table[i].count != 0 &&
+           !(book_table[i].key_low == k.low && book_table[i].key_high == k.high) &&
            (book_table[i].key_low & book_mask) == home && i != book_mask)
         i++;
     BookEntry &slot = book_table[i];
@@ -241,8 +244,9 @@ int write_book(const BookBuilder &builder, std::FILE *report) {
     write_u32_le(b, n);
     std::fwrite(b, 1, 4, out);
     std::fprintf(report, "\nBook File Creation:\n");
-    std::fprintf(report, "%lu book entries * %lu bytes/entry ~= %lu kb book size\n", static_cast<unsigned long>(n),
-                 static_cast<unsigned long>(BOOK_ENTRY_BYTES), static_cast<unsigned long>(BOOK_ENTRY_BYTES * n / 1024));
+    std::fprintf(report, "%lu book entries * %lu bytes/entry ~= %lu kb book size\n",
+                 static_cast<unsigned long>(n), static_cast<unsigned long>(BOOK_ENTRY_BYTES),
+                 static_cast<unsigned long>(BOOK_ENTRY_BYTES * n / 1024));
     std::fclose(out);
     return BUILD_OK;
 }

@@ -23,17 +23,23 @@ inline int rank_num(unsigned char c) { return c - '0'; }
 int white_piece_of_letter(unsigned char c) {
     switch (c) {
     case 'K':
-    case 'k': return WKING;
+    case 'k':
+        return WKING;
     case 'Q':
-    case 'q': return WQUEEN;
+    case 'q':
+        return WQUEEN;
     case 'R':
-    case 'r': return WROOK;
+    case 'r':
+        return WROOK;
     case 'N':
     case 'n':
     case 'M':
-    case 'm': return WKNIGHT;
-    case 'B': return WBISHOP;
-    default: return 0;
+    case 'm':
+        return WKNIGHT;
+    case 'B':
+        return WBISHOP;
+    default:
+        return 0;
     }
 }
 
@@ -153,16 +159,21 @@ bool fits(const Position &pos, const SanPattern &p, const Move &m) {
 int promotion_code(char letter, int side) {
     switch (letter) {
     case 'Q':
-    case 'q': return for_side(WQUEEN, side);
+    case 'q':
+        return for_side(WQUEEN, side);
     case 'R':
-    case 'r': return for_side(WROOK, side);
+    case 'r':
+        return for_side(WROOK, side);
     case 'N':
     case 'n':
     case 'M':
-    case 'm': return for_side(WKNIGHT, side);
+    case 'm':
+        return for_side(WKNIGHT, side);
     case 'B':
-    case 'b': return for_side(WBISHOP, side);
-    default: return 0;
+    case 'b':
+        return for_side(WBISHOP, side);
+    default:
+        return 0;
     }
 }
 
@@ -183,10 +194,8 @@ bool san_text_is_whole(std::string_view text, int side) {
     if (read < 0) return false;
     size_t i = static_cast<size_t>(read);
     if (p.pawn_move) {
-        if (at(text, i) == '=' && promotion_code(static_cast<char>(at(text, i + 1)), side))
-            i += 2;
-        else if (p.to_rank && promotion_code(static_cast<char>(at(text, i)), side))
-            i += 1;
+        if (at(text, i) == '=' && promotion_code(static_cast<char>(at(text, i + 1)), side)) i += 2;
+        else if (p.to_rank && promotion_code(static_cast<char>(at(text, i)), side)) i += 1;
     }
     for (; i < text.size(); i++) {
         const unsigned char c = at(text, i);

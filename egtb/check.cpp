@@ -12,8 +12,11 @@ namespace {
 std::string describe(const Position &pos, const TableValue &v) {
     char fen[128];
     write_fen(pos, fen, 1);
-    return std::string(fen) + " (" + (v.wdl > 0 ? "win" : v.wdl < 0 ? "loss" : "draw") + " in " +
-           std::to_string(v.plies) + " plies)";
+    return std::string(fen) + " (" +
+           (v.wdl > 0   ? "win"
+            : v.wdl < 0 ? "loss"
+                        : "draw") +
+           " in " + std::to_string(v.plies) + " plies)";
 }
 
 } // namespace
@@ -32,7 +35,8 @@ std::string check_table(const EndgameTables &t, const std::string &name, uint64_
         s.castling = {false, false, false, false};
         for (int k = 0; k < p.n; k++) s.squares[p.sq[k]] = p.code[k];
         s.side = p.side;
-        if (setup_position(pos, s) != SETUP_OK) return name + ": index " + std::to_string(i) + " is no position";
+        if (setup_position(pos, s) != SETUP_OK)
+            return name + ": index " + std::to_string(i) + " is no position";
         TableValue stored;
         if (!probe_tables(t, pos, stored)) return name + ": not loaded";
         MoveList list;
@@ -49,7 +53,8 @@ std::string check_table(const EndgameTables &t, const std::string &name, uint64_
             take_back(pos, list, k, undo);
             legal++;
             TableValue v;
-            if (!probe_move(t, pos, list, k, v)) return name + ": a move of " + describe(pos, stored) + " leads to no loaded table";
+            if (!probe_move(t, pos, list, k, v))
+                return name + ": a move of " + describe(pos, stored) + " leads to no loaded table";
             if (table_goodness(v) > best) {
                 best = table_goodness(v);
                 best_value = v;
@@ -57,7 +62,8 @@ std::string check_table(const EndgameTables &t, const std::string &name, uint64_
         }
         if (legal == 0) best_value = in_check(pos) ? TableValue{-1, 0} : TableValue{0, 0};
         if (best_value.wdl != stored.wdl || best_value.plies != stored.plies)
-            return name + ": " + describe(pos, stored) + ", but its best move gives " + describe(pos, best_value);
+            return name + ": " + describe(pos, stored) + ", but its best move gives " +
+                   describe(pos, best_value);
         checked++;
     }
     return "";

@@ -20,15 +20,15 @@ struct TableValue {
 };
 
 struct EndgameTable {
-    std::string name;       // "KQRvK"
-    uint64_t key = 0;       // the material's key (pieces by code)
-    int entry_bytes = 1;    // 1 or 2
-    int longest = 0;        // longest mate, in moves
+    std::string name;    // "KQRvK"
+    uint64_t key = 0;    // the material's key (pieces by code)
+    int entry_bytes = 1; // 1 or 2
+    int longest = 0;     // longest mate, in moves
     std::vector<uint8_t> entries;
 };
 struct EndgameTables {
-    std::string folder;             // where they were loaded from; "" when none
-    int max_men = 0;                // most men of a loaded table; 0 when none
+    std::string folder;               // where they were loaded from; "" when none
+    int max_men = 0;                  // most men of a loaded table; 0 when none
     std::vector<EndgameTable> tables; // sorted by key
 };
 
@@ -50,7 +50,8 @@ int table_goodness(const TableValue &v);
 // printing each table's time and size to "progress"; also writes summary.tsv and histogram.tsv,
 // the findings. With "only" (a table's name, such as KRNvKR), that table and those of fewer men.
 // Returns the exit status.
-int make_tables(const std::string &folder, int men, int threads, std::FILE *progress, const std::string &only = "");
+int make_tables(const std::string &folder, int men, int threads, std::FILE *progress,
+                const std::string &only = "");
 
 // Checks a loaded table against the board's own rules on every "step"-th index: every position
 // worth what its best move is worth one ply up; mate a loss in 0, stalemate a draw. Its moves'

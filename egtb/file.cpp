@@ -77,7 +77,8 @@ std::string write_table(const std::string &path, const Material &m, const std::v
     {
         File f(std::fopen(temp.c_str(), "wb"));
         if (!f) return "Couldn't write " + temp;
-        if (std::fwrite(h, 1, sizeof h, f.get()) != sizeof h || std::fwrite(packed.data(), 1, n, f.get()) != n)
+        if (std::fwrite(h, 1, sizeof h, f.get()) != sizeof h ||
+            std::fwrite(packed.data(), 1, n, f.get()) != n)
             return "Couldn't write " + temp;
         if (std::fflush(f.get()) != 0) return "Couldn't write " + temp;
     }
@@ -86,7 +87,8 @@ std::string write_table(const std::string &path, const Material &m, const std::v
     return "";
 }
 
-std::string read_table(const std::string &path, const Material &m, FileHeader &hd, std::vector<uint8_t> &entries) {
+std::string read_table(const std::string &path, const Material &m, FileHeader &hd,
+                       std::vector<uint8_t> &entries) {
     File f(std::fopen(path.c_str(), "rb"));
     if (!f) return path + ": no such file";
     uint8_t h[HEADER_BYTES];
@@ -117,12 +119,14 @@ std::string read_table(const std::string &path, const Material &m, FileHeader &h
                std::to_string(HEADER_BYTES + hd.payload) + " (truncated or damaged)";
     std::vector<uint8_t> packed(hd.payload);
     std::fseek(f.get(), HEADER_BYTES, SEEK_SET);
-    if (std::fread(packed.data(), 1, packed.size(), f.get()) != packed.size()) return path + ": cannot be read";
+    if (std::fread(packed.data(), 1, packed.size(), f.get()) != packed.size())
+        return path + ": cannot be read";
     entries.assign(hd.entries * hd.entry_bytes, 0);
     const size_t n = ZSTD_decompress(entries.data(), entries.size(), packed.data(), packed.size());
     if (ZSTD_isError(n)) return path + ": damaged data (" + ZSTD_getErrorName(n) + ")";
     if (n != entries.size()) return path + ": damaged data (short)";
-    if (checksum_of(entries.data(), entries.size()) != hd.checksum) return path + ": damaged data (check sum)";
+    if (checksum_of(entries.data(), entries.size()) != hd.checksum)
+        return path + ": damaged data (check sum)";
     return "";
 }
 

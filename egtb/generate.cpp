@@ -55,8 +55,8 @@ bool double_step(const Pos64 &p, const Move64 &m) {
 // The value of a position just after a double step that may be taken en passant (p.side to
 // move), move by move: captures and promotions from the finished tables, the en-passant captures
 // too, quiet moves from "prev", this table's values of the last round.
-Value value_with_ep(const Material &m, const Layout &l, const Registry &reg, const std::vector<Value> &prev, const Pos64 &p,
-                    int pawn_sq) {
+Value value_with_ep(const Material &m, const Layout &l, const Registry &reg, const std::vector<Value> &prev,
+                    const Pos64 &p, int pawn_sq) {
     Move64 moves[MAX_MOVES64 + 2];
     int n = legal_moves(p, moves);
     const int passed = pawn_sq + (p.side == WHITE ? 8 : -8);
@@ -75,7 +75,8 @@ Value value_with_ep(const Material &m, const Layout &l, const Registry &reg, con
         const Pos64 q = after(p, moves[k]);
         Value child;
         if (moves[k].taken >= 0 || moves[k].promoted) child = lookup(reg, q);
-        else if (double_step(p, moves[k]) && ep_possible(q, moves[k].to)) child = value_with_ep(m, l, reg, prev, q, moves[k].to);
+        else if (double_step(p, moves[k]) && ep_possible(q, moves[k].to))
+            child = value_with_ep(m, l, reg, prev, q, moves[k].to);
         else child = prev[index_of(l, q)];
         const Value v = parent_value(child);
         if (best == BROKEN || goodness(v) > goodness(best)) best = v;
@@ -228,7 +229,8 @@ std::string line_of(const Registry &reg, Pos64 p) {
         const Move64 &m = moves[pick];
         char text[16];
         const int from = p.sq[m.piece];
-        std::snprintf(text, sizeof text, "%c%d%c%d", 'a' + (from & 7), (from >> 3) + 1, 'a' + (m.to & 7), (m.to >> 3) + 1);
+        std::snprintf(text, sizeof text, "%c%d%c%d", 'a' + (from & 7), (from >> 3) + 1, 'a' + (m.to & 7),
+                      (m.to >> 3) + 1);
         if (!line.empty()) line += ' ';
         line += text;
         if (m.promoted) line.push_back("qrbnp"[piece_rank(m.promoted)]);
@@ -280,7 +282,8 @@ Value lookup(const Registry &reg, const Pos64 &p) {
     return it->second.values[index_of(it->second.layout, q)];
 }
 
-int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress, const std::string &only) {
+int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress,
+                    const std::string &only) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Registry reg;
@@ -289,7 +292,8 @@ int generate_tables(const std::string &dir, int max_men, int threads, std::FILE 
     if (!only.empty()) {
         Material m;
         if (!parse_material(only, m)) {
-            std::fprintf(stderr, "%s is not a table's name (such as KQRvK: the stronger side first)\n", only.c_str());
+            std::fprintf(stderr, "%s is not a table's name (such as KQRvK: the stronger side first)\n",
+                         only.c_str());
             return 1;
         }
         std::vector<Material> some;
@@ -306,8 +310,10 @@ int generate_tables(const std::string &dir, int max_men, int threads, std::FILE 
         if (histogram) std::fclose(histogram);
         return 1;
     }
-    std::fprintf(summary, "table\tmen\tindexes\twtm_win\twtm_draw\twtm_loss\tbtm_win\tbtm_draw\tbtm_loss\tlongest_moves\t"
-                          "seconds\tbytes\tfen\tline\n");
+    std::fprintf(
+        summary,
+        "table\tmen\tindexes\twtm_win\twtm_draw\twtm_loss\tbtm_win\tbtm_draw\tbtm_loss\tlongest_moves\t"
+        "seconds\tbytes\tfen\tline\n");
     std::fprintf(histogram, "table\tside\tmoves\tpositions\n");
     std::mutex out_lock;
     int failures = 0;
@@ -353,20 +359,23 @@ int generate_tables(const std::string &dir, int max_men, int threads, std::FILE 
                     continue;
                 }
                 total_bytes += bytes;
-                std::fprintf(progress, "%-8s %11llu indexes  %6.1f s  %9llu bytes  longest win %d moves\n", name.c_str(),
-                             static_cast<unsigned long long>(slot.layout.size), seconds,
+                std::fprintf(progress, "%-8s %11llu indexes  %6.1f s  %9llu bytes  longest win %d moves\n",
+                             name.c_str(), static_cast<unsigned long long>(slot.layout.size), seconds,
                              static_cast<unsigned long long>(bytes), (st.longest + 1) / 2);
                 std::fflush(progress);
-                std::fprintf(summary, "%s\t%d\t%llu", name.c_str(), m.men(), static_cast<unsigned long long>(slot.layout.size));
+                std::fprintf(summary, "%s\t%d\t%llu", name.c_str(), m.men(),
+                             static_cast<unsigned long long>(slot.layout.size));
                 for (int side : {WHITE, BLACK})
-                    std::fprintf(summary, "\t%llu\t%llu\t%llu", static_cast<unsigned long long>(st.side[side].win),
+                    std::fprintf(summary, "\t%llu\t%llu\t%llu",
+                                 static_cast<unsigned long long>(st.side[side].win),
                                  static_cast<unsigned long long>(st.side[side].draw),
                                  static_cast<unsigned long long>(st.side[side].loss));
                 std::fprintf(summary, "\t%d\t%.1f\t%llu\t%s\t%s\n", (st.longest + 1) / 2, seconds,
                              static_cast<unsigned long long>(bytes), fen.c_str(), line.c_str());
                 for (int side : {WHITE, BLACK})
                     for (size_t d = 1; d < st.side[side].by_moves.size(); d++)
-                        std::fprintf(histogram, "%s\t%s\t%zu\t%llu\n", name.c_str(), side == WHITE ? "w" : "b", d,
+                        std::fprintf(histogram, "%s\t%s\t%zu\t%llu\n", name.c_str(),
+                                     side == WHITE ? "w" : "b", d,
                                      static_cast<unsigned long long>(st.side[side].by_moves[d]));
                 std::fflush(summary);
                 std::fflush(histogram);
@@ -381,8 +390,8 @@ int generate_tables(const std::string &dir, int max_men, int threads, std::FILE 
     std::fclose(summary);
     std::fclose(histogram);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::fprintf(progress, "%zu tables of up to %d men in %.1f s on %d threads, %llu bytes\n", all.size(), max_men, seconds,
-                 threads, static_cast<unsigned long long>(total_bytes));
+    std::fprintf(progress, "%zu tables of up to %d men in %.1f s on %d threads, %llu bytes\n", all.size(),
+                 max_men, seconds, threads, static_cast<unsigned long long>(total_bytes));
     return failures ? 1 : 0;
 }
 

@@ -23,8 +23,8 @@ struct Material {
     int men() const { return 2 + static_cast<int>(white.size() + black.size()); }
     bool pawns() const;
 };
-int piece_rank(int code);                  // Q 0, R 1, B 2, N 3, P 4
-std::string material_name(const Material &m); // "KQRvK"
+int piece_rank(int code);                                  // Q 0, R 1, B 2, N 3, P 4
+std::string material_name(const Material &m);              // "KQRvK"
 bool parse_material(const std::string &name, Material &m); // false when not a name of ours
 void sort_material(Material &m);
 // Whether the lists stand the other way round from the table's order (Black's is the first).
@@ -37,9 +37,9 @@ std::vector<Material> all_materials(int max_men);
 struct Pos64 {
     int n = 0;
     int code[MAX_MEN];
-    int sq[MAX_MEN];   // NO_SQUARE once taken
+    int sq[MAX_MEN]; // NO_SQUARE once taken
     int side = WHITE;
-    int8_t at[64];     // the piece on a square, -1 for none
+    int8_t at[64]; // the piece on a square, -1 for none
     uint64_t occupied = 0;
 };
 void clear(Pos64 &p);
@@ -88,15 +88,17 @@ constexpr Value BROKEN = 0x7fff;
 constexpr Value mated_in(int plies) { return static_cast<Value>(-plies - 1); }
 constexpr int plies_of(Value v) { return v > 0 ? v : -v - 1; }
 // The value one ply up: a move to a position of value v is worth this to the mover.
-constexpr Value parent_value(Value v) { return v == 0 ? 0 : v > 0 ? mated_in(v + 1) : static_cast<Value>(-v); }
+constexpr Value parent_value(Value v) {
+    return v == 0 ? 0 : v > 0 ? mated_in(v + 1) : static_cast<Value>(-v);
+}
 // Better for the side to move: the faster win, the draw, the slower loss.
 constexpr int goodness(Value v) { return v == 0 ? 0 : v > 0 ? 30000 - v : -30000 - v; }
 
 // ---- File entries: one byte (or two) per index, in moves: 0 draw, W + m wins in m moves,
 // L + m is mated in m moves.
 struct Coding {
-    int bytes;   // 1 or 2
-    int loss;    // 128 or 32768: a loss is loss + moves, a win 1..loss-1
+    int bytes; // 1 or 2
+    int loss;  // 128 or 32768: a loss is loss + moves, a win 1..loss-1
 };
 Coding coding_of(int longest_moves);
 uint32_t encode(const Coding &c, Value v);
@@ -119,6 +121,7 @@ uint64_t checksum_of(const uint8_t *data, size_t n);
 std::string write_table(const std::string &path, const Material &m, const std::vector<Value> &values,
                         uint64_t &bytes_out);
 // Reads and checks a table: "" and its entries, or the reason it is refused.
-std::string read_table(const std::string &path, const Material &m, FileHeader &h, std::vector<uint8_t> &entries);
+std::string read_table(const std::string &path, const Material &m, FileHeader &h,
+                       std::vector<uint8_t> &entries);
 
 } // namespace egtb

@@ -38,11 +38,20 @@ bool Material::pawns() const { return pawn_count(*this) > 0; }
 
 int piece_rank(int code) {
     switch (code) {
-    case WQUEEN: case BQUEEN: return 0;
-    case WROOK: case BROOK: return 1;
-    case WBISHOP: case BBISHOP: return 2;
-    case WKNIGHT: case BKNIGHT: return 3;
-    default: return 4;
+    case WQUEEN:
+    case BQUEEN:
+        return 0;
+    case WROOK:
+    case BROOK:
+        return 1;
+    case WBISHOP:
+    case BBISHOP:
+        return 2;
+    case WKNIGHT:
+    case BKNIGHT:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -68,7 +77,8 @@ std::string material_name(const Material &m) {
 bool parse_material(const std::string &name, Material &m) {
     m = {};
     const size_t v = name.find('v');
-    if (name.size() < 4 || name[0] != 'K' || v == std::string::npos || v + 1 >= name.size() || name[v + 1] != 'K')
+    if (name.size() < 4 || name[0] != 'K' || v == std::string::npos || v + 1 >= name.size() ||
+        name[v + 1] != 'K')
         return false;
     for (size_t i = 1; i < name.size(); i++) {
         if (i == v || i == v + 1) continue;

@@ -10,8 +10,8 @@ namespace egtb {
 namespace {
 
 struct Geometry {
-    uint64_t leaps[64];   // the royal piece's
-    uint64_t steps[64];   // the one-step piece's
+    uint64_t leaps[64];       // the royal piece's
+    uint64_t steps[64];       // the one-step piece's
     uint64_t between[64][64]; // squares strictly between two on a line, else 0
     uint64_t line[64][64];    // nonzero when two squares share a rank, file or diagonal
     uint64_t bishop_line[64][64];
@@ -30,7 +30,8 @@ struct Geometry {
                     if (ad == 5) leaps[s] |= 1ull << (nr * 8 + nf);
                     if (ad == 1 || ad == 2) steps[s] |= 1ull << (nr * 8 + nf);
                 }
-            static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+            static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                           {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
             for (int d = 0; d < 8; d++) {
                 uint64_t path = 0;
                 for (int nf = f + dirs[d][0], nr = r + dirs[d][1]; nf >= 0 && nf < 8 && nr >= 0 && nr < 8;
@@ -57,9 +58,17 @@ constexpr int white_promotions[4] = {WQUEEN, WROOK, WKNIGHT, WBISHOP};
 bool slider_reaches(const Geometry &g, uint64_t occupied, int from, int to, int code) {
     bool aligned;
     switch (code) {
-    case WROOK: case BROOK: aligned = g.rook_line[from][to]; break;
-    case WBISHOP: case BBISHOP: aligned = g.bishop_line[from][to]; break;
-    default: aligned = g.line[from][to]; break;
+    case WROOK:
+    case BROOK:
+        aligned = g.rook_line[from][to];
+        break;
+    case WBISHOP:
+    case BBISHOP:
+        aligned = g.bishop_line[from][to];
+        break;
+    default:
+        aligned = g.line[from][to];
+        break;
     }
     return aligned && (g.between[from][to] & occupied) == 0;
 }
@@ -67,9 +76,14 @@ bool slider_reaches(const Geometry &g, uint64_t occupied, int from, int to, int 
 // The squares a piece other than a pawn moves to on an empty board, blocked by "occupied".
 uint64_t reach(const Geometry &g, int code, int from, uint64_t occupied) {
     switch (code) {
-    case WKING: case BKING: return g.leaps[from];
-    case WKNIGHT: case BKNIGHT: return g.steps[from];
-    default: break;
+    case WKING:
+    case BKING:
+        return g.leaps[from];
+    case WKNIGHT:
+    case BKNIGHT:
+        return g.steps[from];
+    default:
+        break;
     }
     const int first = code == WBISHOP || code == BBISHOP ? 4 : 0;
     const int last = code == WROOK || code == BROOK ? 4 : 8;
@@ -108,11 +122,20 @@ bool attacks(const Pos64 &p, int piece, int target) {
     if (from == NO_SQUARE || from == target) return false;
     const int code = p.code[piece];
     switch (code) {
-    case WKING: case BKING: return (g.leaps[from] >> target) & 1;
-    case WKNIGHT: case BKNIGHT: return (g.steps[from] >> target) & 1;
-    case WPAWN: return (target >> 3) == (from >> 3) + 1 && ((target & 7) - (from & 7)) * ((target & 7) - (from & 7)) == 1;
-    case BPAWN: return (target >> 3) == (from >> 3) - 1 && ((target & 7) - (from & 7)) * ((target & 7) - (from & 7)) == 1;
-    default: return slider_reaches(g, p.occupied, from, target, code);
+    case WKING:
+    case BKING:
+        return (g.leaps[from] >> target) & 1;
+    case WKNIGHT:
+    case BKNIGHT:
+        return (g.steps[from] >> target) & 1;
+    case WPAWN:
+        return (target >> 3) == (from >> 3) + 1 &&
+               ((target & 7) - (from & 7)) * ((target & 7) - (from & 7)) == 1;
+    case BPAWN:
+        return (target >> 3) == (from >> 3) - 1 &&
+               ((target & 7) - (from & 7)) * ((target & 7) - (from & 7)) == 1;
+    default:
+        return slider_reaches(g, p.occupied, from, target, code);
     }
 }
 
@@ -144,7 +167,8 @@ int legal_moves(const Pos64 &p, Move64 *out) {
     int n = 0;
     auto add = [&](int piece, int to, int promoted) {
         const int t = p.at[to];
-        Move64 m{static_cast<int8_t>(piece), static_cast<int8_t>(to), static_cast<int8_t>(t), static_cast<int8_t>(promoted)};
+        Move64 m{static_cast<int8_t>(piece), static_cast<int8_t>(to), static_cast<int8_t>(t),
+                 static_cast<int8_t>(promoted)};
         const Pos64 q = after(p, m);
         if (!in_check(q, side) && n < MAX_MOVES64) out[n++] = m;
     };

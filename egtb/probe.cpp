@@ -10,7 +10,8 @@
 
 namespace egtb {
 
-int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress, const std::string &only);
+int generate_tables(const std::string &dir, int max_men, int threads, std::FILE *progress,
+                    const std::string &only);
 
 namespace {
 
@@ -101,7 +102,9 @@ TableValue one_ply_up(const TableValue &v) {
 
 using namespace egtb;
 
-int table_goodness(const TableValue &v) { return v.wdl == 0 ? 0 : v.wdl > 0 ? 30000 - v.plies : -30000 + v.plies; }
+int table_goodness(const TableValue &v) {
+    return v.wdl == 0 ? 0 : v.wdl > 0 ? 30000 - v.plies : -30000 + v.plies;
+}
 
 int load_tables(EndgameTables &t, const std::string &folder, std::vector<std::string> &messages) {
     t = {};
@@ -133,7 +136,8 @@ int load_tables(EndgameTables &t, const std::string &folder, std::vector<std::st
         if (missing.size() > 3) text += " and " + std::to_string(missing.size() - 3) + " more";
         messages.push_back(text);
     }
-    std::sort(t.tables.begin(), t.tables.end(), [](const EndgameTable &a, const EndgameTable &b) { return a.key < b.key; });
+    std::sort(t.tables.begin(), t.tables.end(),
+              [](const EndgameTable &a, const EndgameTable &b) { return a.key < b.key; });
     if (!t.tables.empty()) t.folder = folder;
     return static_cast<int>(t.tables.size());
 }
@@ -181,6 +185,7 @@ bool probe_move(const EndgameTables &t, Position &pos, const MoveList &list, int
     return known;
 }
 
-int make_tables(const std::string &folder, int men, int threads, std::FILE *progress, const std::string &only) {
+int make_tables(const std::string &folder, int men, int threads, std::FILE *progress,
+                const std::string &only) {
     return generate_tables(folder, men, threads, progress, only);
 }

@@ -96,8 +96,7 @@ FRAME_INLINE int king_terms(const PhaseParams &P, const Position &pos, const Paw
     if (P.shelter) {
         const int f = file_number[sq], r = own_rank<C>(sq);
         // 1. Castling, or the lost right to it.
-        if (pos.castled[C] != 0)
-            v += P.castled_bonus;
+        if (pos.castled[C] != 0) v += P.castled_bonus;
         else if (pos.moved[C == WHITE ? E1 : E8] != 0)
             v -= pf.count[C][f] > 0 ? P.uncastled : P.uncastled_open;
         // 2. Pawns in front of the king on its own file and on each neighbouring file.
@@ -172,13 +171,16 @@ int knightmate_terms(const PhaseParams &P, const Position &pos) {
             v = P.bishop_mobility * reach(board, sq, diagonal, 4, side);
             break;
         case WROOK:
-        case BROOK: v = P.rook_mobility * reach(board, sq, orthogonal, 4, side); break;
+        case BROOK:
+            v = P.rook_mobility * reach(board, sq, orthogonal, 4, side);
+            break;
         case WQUEEN:
         case BQUEEN:
             v = P.queen_mobility * reach(board, sq, neighbours, 8, side);
             if (distance(sq, royal[1 - side]) <= 2) attackers[1 - side]++;
             break;
-        default: break;
+        default:
+            break;
         }
         s += sign * v;
     }
@@ -193,7 +195,8 @@ int knightmate_terms(const PhaseParams &P, const Position &pos) {
             const int c = board[r + d];
             if (c == EMPTY || (c != FRAME && (c & 1) != side)) free++;
         }
-        s += sign * (P.royal_leaps * free + P.royal_guards * guards[side] - P.royal_attackers * attackers[side]);
+        s += sign *
+             (P.royal_leaps * free + P.royal_guards * guards[side] - P.royal_attackers * attackers[side]);
     }
     return s;
 }
@@ -274,15 +277,9 @@ FRAME_INLINE int evaluate_phase(const Position &pos, const PhaseParams &P) {
 
 } // namespace
 
-int evaluate_opening(const Position &pos) {
-    return evaluate_phase(pos, opening_params);
-}
-int evaluate_middlegame(const Position &pos) {
-    return evaluate_phase(pos, middlegame_params);
-}
-int evaluate_endgame(const Position &pos) {
-    return evaluate_phase(pos, endgame_params);
-}
+int evaluate_opening(const Position &pos) { return evaluate_phase(pos, opening_params); }
+int evaluate_middlegame(const Position &pos) { return evaluate_phase(pos, middlegame_params); }
+int evaluate_endgame(const Position &pos) { return evaluate_phase(pos, endgame_params); }
 
 int evaluate(const Position &pos) {
     const int n = pos.piece_count;

@@ -17,23 +17,23 @@
 #include "board/board.h"
 
 constexpr int NNUE_INPUTS = 768;
-constexpr int NNUE_MAX_HIDDEN = 512;   // units per perspective a file may have (a multiple of 16)
-constexpr int NNUE_QA = 255;           // first layer scale; the clipped ReLU's ceiling
-constexpr int NNUE_QB = 64;            // output weight scale
+constexpr int NNUE_MAX_HIDDEN = 512; // units per perspective a file may have (a multiple of 16)
+constexpr int NNUE_QA = 255;         // first layer scale; the clipped ReLU's ceiling
+constexpr int NNUE_QB = 64;          // output weight scale
 constexpr uint32_t NNUE_VERSION = 1;
 constexpr char NNUE_MAGIC[8] = {'M', 'V', 'K', 'M', 'N', 'N', 'U', 'E'};
-constexpr size_t NNUE_HEADER_BYTES = 32; // magic, version, inputs, hidden, output_scale, qa, qb
+constexpr size_t NNUE_HEADER_BYTES = 32;     // magic, version, inputs, hidden, output_scale, qa, qb
 constexpr int32_t NNUE_PSQT_LIMIT = 1 << 22; // largest psqt weight a file may have
 
 // The weights, read from a file or from the bytes embedded in the program; immutable once read.
 struct NnueNetwork {
-    int hidden = 0;                    // units per perspective
-    int output_scale = 0;              // centipawns per unit of the float network's output
-    std::vector<int16_t> ft_weights;   // NNUE_INPUTS x hidden, by input
-    std::vector<int16_t> ft_bias;      // hidden
-    std::vector<int16_t> out_weights;  // 2 x hidden: the side to move's units, then the other's
+    int hidden = 0;                   // units per perspective
+    int output_scale = 0;             // centipawns per unit of the float network's output
+    std::vector<int16_t> ft_weights;  // NNUE_INPUTS x hidden, by input
+    std::vector<int16_t> ft_bias;     // hidden
+    std::vector<int16_t> out_weights; // 2 x hidden: the side to move's units, then the other's
     int32_t out_bias = 0;
-    std::vector<int32_t> psqt;         // NNUE_INPUTS: the linear path's weight of each input
+    std::vector<int32_t> psqt; // NNUE_INPUTS: the linear path's weight of each input
 };
 
 enum : int {
@@ -59,8 +59,8 @@ inline int nnue_feature(int perspective, int code, int square64) {
 // One ply's accumulators, both perspectives (index WHITE, BLACK), and the board they belong to.
 struct alignas(32) NnueAccumulator {
     int16_t values[2][NNUE_MAX_HIDDEN];
-    int32_t psqt[2];   // the linear path's sum, by perspective
-    uint8_t board[64]; // piece code by square a1..h8, EMPTY when empty
+    int32_t psqt[2];                  // the linear path's sum, by perspective
+    uint8_t board[64];                // piece code by square a1..h8, EMPTY when empty
     const NnueNetwork *net = nullptr; // the network they were computed with; null: not computed
 };
 // By search ply, owned by the search state of one thread. An entry's accumulators always match
@@ -79,6 +79,6 @@ int nnue_output_portable(const NnueNetwork &net, const NnueAccumulator &acc, int
 // dst = src + the inputs `adds` - the inputs `subs`, one perspective; dst may be src.
 void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
                      const int *subs, int sub_count);
-void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
-                              const int *subs, int sub_count);
+void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds,
+                              int add_count, const int *subs, int sub_count);
 bool nnue_avx2(); // the CPU runs the AVX2 paths; otherwise the portable ones, which give the same numbers

@@ -31,11 +31,12 @@ int nnue_parse(const uint8_t *bytes, size_t size, NnueNetwork &net) {
         return NNUE_BAD_MAGIC;
     const uint32_t inputs = read_u32(bytes + 12), hidden = read_u32(bytes + 16), scale = read_u32(bytes + 20);
     const uint32_t qa = read_u32(bytes + 24), qb = read_u32(bytes + 28);
-    if (inputs != NNUE_INPUTS || hidden == 0 || hidden > NNUE_MAX_HIDDEN || hidden % 16 != 0 || qa != NNUE_QA ||
-        qb != NNUE_QB || scale == 0 || scale > 10000)
+    if (inputs != NNUE_INPUTS || hidden == 0 || hidden > NNUE_MAX_HIDDEN || hidden % 16 != 0 ||
+        qa != NNUE_QA || qb != NNUE_QB || scale == 0 || scale > 10000)
         return NNUE_BAD_SHAPE;
     // 2. Exactly the bytes the shape needs.
-    const size_t need = NNUE_HEADER_BYTES + 2 * (size_t{inputs} * hidden + hidden + 2 * hidden) + 4 + 4 * size_t{inputs};
+    const size_t need =
+        NNUE_HEADER_BYTES + 2 * (size_t{inputs} * hidden + hidden + 2 * hidden) + 4 + 4 * size_t{inputs};
     if (size != need) return NNUE_SHORT;
     NnueNetwork n;
     n.hidden = static_cast<int>(hidden);
@@ -75,11 +76,17 @@ int nnue_load(const char *path, NnueNetwork &net) {
 
 const char *nnue_error_text(int error) {
     switch (error) {
-    case NNUE_OK: return "ok";
-    case NNUE_MISSING: return "cannot be read";
-    case NNUE_SHORT: return "has the wrong size for its shape (truncated?)";
-    case NNUE_BAD_MAGIC: return "is not a network file of this version";
-    case NNUE_BAD_SHAPE: return "has a shape or weights this engine does not evaluate";
-    default: return "is not usable";
+    case NNUE_OK:
+        return "ok";
+    case NNUE_MISSING:
+        return "cannot be read";
+    case NNUE_SHORT:
+        return "has the wrong size for its shape (truncated?)";
+    case NNUE_BAD_MAGIC:
+        return "is not a network file of this version";
+    case NNUE_BAD_SHAPE:
+        return "has a shape or weights this engine does not evaluate";
+    default:
+        return "is not usable";
     }
 }

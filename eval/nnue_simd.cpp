@@ -12,8 +12,8 @@ namespace {
 
 const bool has_avx2 = __builtin_cpu_supports("avx2");
 
-void accumulate_portable(int hidden, const int16_t *weights, const int16_t *src, int16_t *dst, const int *adds,
-                         int add_count, const int *subs, int sub_count) {
+void accumulate_portable(int hidden, const int16_t *weights, const int16_t *src, int16_t *dst,
+                         const int *adds, int add_count, const int *subs, int sub_count) {
     for (int j = 0; j < hidden; j++) {
         int v = src[j];
         for (int a = 0; a < add_count; a++) v += weights[adds[a] * hidden + j];
@@ -23,14 +23,16 @@ void accumulate_portable(int hidden, const int16_t *weights, const int16_t *src,
 }
 
 __attribute__((target("avx2"))) void accumulate_avx2(int hidden, const int16_t *weights, const int16_t *src,
-                                                      int16_t *dst, const int *adds, int add_count, const int *subs,
-                                                      int sub_count) {
+                                                     int16_t *dst, const int *adds, int add_count,
+                                                     const int *subs, int sub_count) {
     for (int j = 0; j < hidden; j += 16) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + j));
         for (int a = 0; a < add_count; a++)
-            v = _mm256_add_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + adds[a] * hidden + j)));
+            v = _mm256_add_epi16(
+                v, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + adds[a] * hidden + j)));
         for (int r = 0; r < sub_count; r++)
-            v = _mm256_sub_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + subs[r] * hidden + j)));
+            v = _mm256_sub_epi16(
+                v, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + subs[r] * hidden + j)));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + j), v);
     }
 }
@@ -69,19 +71,21 @@ bool nnue_avx2() { return has_avx2; }
 
 void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
                      const int *subs, int sub_count) {
-    if (has_avx2) accumulate_avx2(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
+    if (has_avx2)
+        accumulate_avx2(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
     else accumulate_portable(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
 }
 
-void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
-                              const int *subs, int sub_count) {
+void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds,
+                              int add_count, const int *subs, int sub_count) {
     accumulate_portable(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
 }
 
 int nnue_output(const NnueNetwork &net, const NnueAccumulator &acc, int side) {
     if (!has_avx2) return nnue_output_portable(net, acc, side);
     const int16_t *w = net.out_weights.data();
-    return finish(net, acc, side, dot_avx2(net.hidden, acc.values[side], w), dot_avx2(net.hidden, acc.values[side ^ 1], w + net.hidden));
+    return finish(net, acc, side, dot_avx2(net.hidden, acc.values[side], w),
+                  dot_avx2(net.hidden, acc.values[side ^ 1], w + net.hidden));
 }
 
 int nnue_output_portable(const NnueNetwork &net, const NnueAccumulator &acc, int side) {

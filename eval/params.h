@@ -86,10 +86,10 @@ struct PhaseParams {
     int bishop_mobility = 0;   // per square a slider reaches, its capture included
     int rook_mobility = 0;
     int queen_mobility = 0;
-    int royal_leaps = 0;       // per leap of the royal piece not blocked by its own pieces
-    int royal_guards = 0;      // per own one-step piece next to the royal piece
-    int royal_attackers = 0;   // per enemy one-step piece or queen within two squares of it
-    int passed_rank = 0;       // a passed pawn, per rank it has advanced beyond its third
+    int royal_leaps = 0;                 // per leap of the royal piece not blocked by its own pieces
+    int royal_guards = 0;                // per own one-step piece next to the royal piece
+    int royal_attackers = 0;             // per enemy one-step piece or queen within two squares of it
+    int passed_rank = 0;                 // a passed pawn, per rank it has advanced beyond its third
     const PieceTables *tables = nullptr; // added piece-square values; none in the classic records
 };
 

@@ -366,4 +366,5 @@ inline constexpr Anchors strong_anchors = {{
 // clang-format on
 
 inline constexpr std::array<PieceTables, BLEND_COUNTS> strong_tables = blend_tables(strong_anchors);
-inline constexpr std::array<PhaseParams, BLEND_COUNTS> strong_records = blend_records(strong_anchors, strong_tables);
+inline constexpr std::array<PhaseParams, BLEND_COUNTS> strong_records =
+    blend_records(strong_anchors, strong_tables);

@@ -13,8 +13,7 @@ using BoardTable = std::array<int, BOARD_SIZE>; // by square, 0 on every frame s
 constexpr BoardTable board_table(const Grid &grid) {
     BoardTable table{};
     for (int rank = 0; rank < 8; rank++)
-        for (int file = 0; file < 8; file++)
-            table[make_square(file, rank)] = grid[(7 - rank) * 8 + file];
+        for (int file = 0; file < 8; file++) table[make_square(file, rank)] = grid[(7 - rank) * 8 + file];
     return table;
 }
 
@@ -22,8 +21,7 @@ constexpr BoardTable board_table(const Grid &grid) {
 constexpr Grid mirror_ranks(const Grid &grid) {
     Grid out{};
     for (int row = 0; row < 8; row++)
-        for (int file = 0; file < 8; file++)
-            out[row * 8 + file] = grid[(7 - row) * 8 + file];
+        for (int file = 0; file < 8; file++) out[row * 8 + file] = grid[(7 - row) * 8 + file];
     return out;
 }
 
@@ -104,8 +102,7 @@ static_assert(knight_table[A1] == -10 && bishop_table[0] == 0 && king_endgame_ta
 constexpr std::array<int, BOARD_SIZE> make_coordinate_table(bool files) {
     std::array<int, BOARD_SIZE> table{};
     for (int rank = 0; rank < 8; rank++)
-        for (int file = 0; file < 8; file++)
-            table[make_square(file, rank)] = files ? file + 1 : rank + 1;
+        for (int file = 0; file < 8; file++) table[make_square(file, rank)] = files ? file + 1 : rank + 1;
     return table;
 }
 constexpr std::array<int, BOARD_SIZE> file_number = make_coordinate_table(true);

@@ -124,7 +124,8 @@ int search(ClassicWorker &s, int alpha, int beta, int depth, int null_ok) {
     } else if (pos.fifty > FIFTY_LIMIT) {
         return 0;
     }
-    if (value > entry_alpha) store_hash(tt, pos, EXACT, depth, value, legal ? s.pv[pos.ply][pos.ply] : no_move);
+    if (value > entry_alpha)
+        store_hash(tt, pos, EXACT, depth, value, legal ? s.pv[pos.ply][pos.ply] : no_move);
     else store_hash(tt, pos, UPPER_BOUND, depth, value, no_move);
     return value;
 }

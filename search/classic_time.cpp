@@ -66,8 +66,8 @@ TimeAllotment allocate_time(const TimeControl &tc, int time_bank, bool weigh_clo
 }
 
 int bank_after_move(int time_bank, int time_for_move, long increment, int elapsed) {
-    return clamp_centiseconds(static_cast<double>(time_bank) + time_for_move + static_cast<double>(increment) -
-                              elapsed);
+    return clamp_centiseconds(static_cast<double>(time_bank) + time_for_move +
+                              static_cast<double>(increment) - elapsed);
 }
 
 // The classic clock: an allotment from the time control, a fixed time per move, only what the
@@ -130,6 +130,6 @@ void check_time(ClassicWorker &s) {
 
 void settle_time_bank(const ClassicWorker &s, SearchLimits &limits) {
     if (allots(limits) && limits.time.clock.moves_to_tc != 0)
-        limits.time.time_bank =
-            bank_after_move(limits.time.time_bank, s.clock.time_for_move, limits.time.clock.increment, elapsed_time(s));
+        limits.time.time_bank = bank_after_move(limits.time.time_bank, s.clock.time_for_move,
+                                                limits.time.clock.increment, elapsed_time(s));
 }

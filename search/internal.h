@@ -84,53 +84,53 @@ struct SharedSearch {
 // profile's worker adds its own tables and its own time owner. Workers are made value-initialised
 // (std::make_unique<ClassicWorker>()), so their tables start at zero.
 struct SearchWorker {
-    Position pos;                     // the position searched; the root is restored between iterations
-    TranspositionTable *tt = nullptr; // the shared table
-    SearchReport *report = nullptr;   // thinking output; null for helpers and tests
-    SearchControl *control = nullptr; // stop and ponder hit from the caller; may be null
-    SearchLimits *limits = nullptr;   // the limits of the search in progress (a ponder hit replaces them)
+    Position pos;                       // the position searched; the root is restored between iterations
+    TranspositionTable *tt = nullptr;   // the shared table
+    SearchReport *report = nullptr;     // thinking output; null for helpers and tests
+    SearchControl *control = nullptr;   // stop and ponder hit from the caller; may be null
+    SearchLimits *limits = nullptr;     // the limits of the search in progress (a ponder hit replaces them)
     SearchProgress *progress = nullptr; // where the main thread publishes its figures; may be null
-    long nodes = 0;                   // legal moves made by the search, quiescence included
-    long qnodes = 0;                  // of those, the quiescence search's
-    int iteration_depth = 0;          // iteration in progress, 1..MAX_DEPTH
-    WallTime start{};                 // when the search (or its ponder hit) began
-    bool stop = false;                // set by the clock check; every level unwinds
-    int root_score = 0;               // best root score of the iteration in progress
-    bool root_unfinished = false;     // the iteration stopped inside its first legal root move
-    bool score_dropped = false;       // a new best root move scored well below last_root_score
-    int last_root_score = 0;          // root score of the last accepted iteration, kept across moves
-    int root_moves = 0;               // legal moves at the root, as far as the iteration has counted
-    int root_move_number = 0;         // the root move being searched, 1 for the first
-    Move root_move = no_move;         // that move
-    Move expected_reply = no_move;    // the reply the last accepted iteration's line expects
-    PvTable pv;                       // the lines, sized by the profile at the start of a search
-    int pv_length[MAX_PLY];           // pv_length[p] == p: empty line
-    SharedSearch *shared = nullptr;   // set for a parallel search's duration, null when alone
-    int helper = 0;                   // 0: the main thread; n > 0: helper n, which stops only on shared->stop
-    long nodes_reported = 0;          // a helper's nodes already added to shared->helper_nodes
+    long nodes = 0;                     // legal moves made by the search, quiescence included
+    long qnodes = 0;                    // of those, the quiescence search's
+    int iteration_depth = 0;            // iteration in progress, 1..MAX_DEPTH
+    WallTime start{};                   // when the search (or its ponder hit) began
+    bool stop = false;                  // set by the clock check; every level unwinds
+    int root_score = 0;                 // best root score of the iteration in progress
+    bool root_unfinished = false;       // the iteration stopped inside its first legal root move
+    bool score_dropped = false;         // a new best root move scored well below last_root_score
+    int last_root_score = 0;            // root score of the last accepted iteration, kept across moves
+    int root_moves = 0;                 // legal moves at the root, as far as the iteration has counted
+    int root_move_number = 0;           // the root move being searched, 1 for the first
+    Move root_move = no_move;           // that move
+    Move expected_reply = no_move;      // the reply the last accepted iteration's line expects
+    PvTable pv;                         // the lines, sized by the profile at the start of a search
+    int pv_length[MAX_PLY];             // pv_length[p] == p: empty line
+    SharedSearch *shared = nullptr;     // set for a parallel search's duration, null when alone
+    int helper = 0;          // 0: the main thread; n > 0: helper n, which stops only on shared->stop
+    long nodes_reported = 0; // a helper's nodes already added to shared->helper_nodes
 };
 
 // ---- The classic profile's time owner (classic_time.cpp): the allotment of a move from the
 // clock, the one extension a falling score earns, the caps a fixed time and a real clock set,
 // the test before each iteration, the clock check and the bank of a conventional control.
 struct ClassicClock {
-    bool planned = false;        // the allotment is a plan: an iteration that would not end in it is not begun
-    int time_for_move = 0;       // the allotment; the clock check may double it once
-    bool may_extend = false;     // the one extension of this move is still available
-    int cap = INT32_MAX;         // the allotment and its extension never pass this
-    long clock_left = 0;         // the engine's clock, for the extension's limit
+    bool planned = false;    // the allotment is a plan: an iteration that would not end in it is not begun
+    int time_for_move = 0;   // the allotment; the clock check may double it once
+    bool may_extend = false; // the one extension of this move is still available
+    int cap = INT32_MAX;     // the allotment and its extension never pass this
+    long clock_left = 0;     // the engine's clock, for the extension's limit
 };
 struct ClassicWorker : SearchWorker {
     ClassicClock clock;
-    int verdict = 0;              // the root's game-end finding (the game's result when the search
-                                  // began, or what the root saw): stops deepening and lengthening
+    int verdict = 0; // the root's game-end finding (the game's result when the search
+                     // began, or what the root saw): stops deepening and lengthening
     int history_scores[BOARD_SIZE][BOARD_SIZE]; // by from, target: depths at which the move raised alpha
-    Move killer1[MAX_PLY];        // per ply: the cutoff move with the best score
-    Move killer2[MAX_PLY];        // the one before it, or the second best
-    Move killer3[MAX_PLY];        // the one pushed out of killer2
-    int killer_score1[MAX_PLY];   // score with which killer1 got its place
-    int killer_score2[MAX_PLY];   // score with which killer2 got its place
-    bool follow_pv = false;       // this node still lies on the previous iteration's line
+    Move killer1[MAX_PLY];                      // per ply: the cutoff move with the best score
+    Move killer2[MAX_PLY];                      // the one before it, or the second best
+    Move killer3[MAX_PLY];                      // the one pushed out of killer2
+    int killer_score1[MAX_PLY];                 // score with which killer1 got its place
+    int killer_score2[MAX_PLY];                 // score with which killer2 got its place
+    bool follow_pv = false;                     // this node still lies on the previous iteration's line
 };
 
 // The verdicts the classic root finds (0: the game goes on): the board's status codes.
@@ -146,20 +146,20 @@ enum : int {
 // per ply of the line being searched.
 constexpr int STRONG_HISTORY_MAX = 16384; // bound of every history entry
 struct StrongFrame {
-    int static_eval;   // the node's static score, side to move's view (-MATE when in check)
-    int piece;         // piece code of the move made from this ply, EMPTY for a pass or none
-    int target;        // its target square (0..63)
-    Move killers[2];   // quiet moves that cut off at this ply
-    int null_off;      // set for a verification search: the node passes no move
+    int static_eval; // the node's static score, side to move's view (-MATE when in check)
+    int piece;       // piece code of the move made from this ply, EMPTY for a pass or none
+    int target;      // its target square (0..63)
+    Move killers[2]; // quiet moves that cut off at this ply
+    int null_off;    // set for a verification search: the node passes no move
 };
 struct StrongTables {
     int16_t history[2][64][64];                             // by side, from, target (0..63)
     int16_t continuation[PIECE_CODES][64][PIECE_CODES][64]; // by the earlier move's piece and target
-    Move counter[PIECE_CODES][64];                          // the reply that refuted a piece's move to a square
-    StrongFrame frames[STRONG_MAX_PLY + 8];                 // by ply
-    int root_side;                                          // side to move at the root
-    int root_count;                                         // history_count at the root
-    int contempt;                                           // draw score against the root side, centipawns
+    Move counter[PIECE_CODES][64];          // the reply that refuted a piece's move to a square
+    StrongFrame frames[STRONG_MAX_PLY + 8]; // by ply
+    int root_side;                          // side to move at the root
+    int root_count;                         // history_count at the root
+    int contempt;                           // draw score against the root side, centipawns
 };
 // Late-move reductions by depth and move number, for the tunables they were built from.
 struct StrongReductions {
@@ -174,13 +174,13 @@ struct StrongClock {
 };
 struct StrongWorker : SearchWorker {
     StrongClock clock;
-    StrongTables tables;                  // kept across searches; the history fades at each start
-    StrongTunables tune;                  // the numbers of this search, from the limits
-    StrongReductions reductions;          // the late-move reductions built for those numbers
-    const NnueNetwork *network = nullptr; // null: the hand-written evaluation
-    NnueStack nnue;                       // this thread's accumulators by ply
+    StrongTables tables;                    // kept across searches; the history fades at each start
+    StrongTunables tune;                    // the numbers of this search, from the limits
+    StrongReductions reductions;            // the late-move reductions built for those numbers
+    const NnueNetwork *network = nullptr;   // null: the hand-written evaluation
+    NnueStack nnue;                         // this thread's accumulators by ply
     const EndgameTables *endgame = nullptr; // the endgame tables it probes; null or empty: none
-    long table_hits = 0;                  // positions this thread's search took from them
+    long table_hits = 0;                    // positions this thread's search took from them
 };
 
 // ---- The service's threads and workers (pool.cpp).
@@ -258,7 +258,7 @@ int bank_after_move(int time_bank, int time_for_move, long increment, int elapse
 // An iteration of this depth may begin: under a plan, the first three always, a later one only
 // while a third of the allotment is left.
 bool classic_iteration_may_start(const ClassicWorker &s, int depth);
-void check_time(ClassicWorker &s);          // sets s.stop when the time is up or the caller asks
+void check_time(ClassicWorker &s); // sets s.stop when the time is up or the caller asks
 void settle_time_bank(const ClassicWorker &s, SearchLimits &limits); // after the search
 
 // ---- Root, alpha-beta and quiescence search (root.cpp, alphabeta.cpp, quiesce.cpp).
@@ -288,10 +288,10 @@ int pick_move(int *scores, int count); // -1 when none is left
 struct MovePicker {
     int *scores;
     int count;
-    int picked;                   // moves handed out by scans
-    int sorted;                   // entries of order in use
-    int next;                     // next entry of order to hand out
-    uint8_t order[MAX_MOVES];     // the remaining moves, best first, earlier first among equals
+    int picked;               // moves handed out by scans
+    int sorted;               // entries of order in use
+    int next;                 // next entry of order to hand out
+    uint8_t order[MAX_MOVES]; // the remaining moves, best first, earlier first among equals
 };
 inline void start_picking(MovePicker &picker, int *scores, int count) {
     picker.scores = scores; // order is written before it is read: no need to clear it

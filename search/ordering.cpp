@@ -7,12 +7,13 @@
 namespace {
 
 // Capture values by piece code; the royal piece is never taken, so it costs an attacker nothing.
-constexpr std::array<int, PIECE_CODES> order_value = {0, 100, 100, 310, 310, 0, 0, 500, 500, 955, 955, 325, 325, 0};
+constexpr std::array<int, PIECE_CODES> order_value = {0,   100, 100, 310, 310, 0,   0,
+                                                      500, 500, 955, 955, 325, 325, 0};
 
 constexpr int CAPTURE_BASE = 1000;
-constexpr int HASH_BONUS = 1001000;    // above every capture: the hash move comes first
-constexpr int PV_BONUS = 1000000;      // on the previous line its move comes first ...
-constexpr int PV_HASH_BONUS = 990000;  // ... and the hash move right after it
+constexpr int HASH_BONUS = 1001000;   // above every capture: the hash move comes first
+constexpr int PV_BONUS = 1000000;     // on the previous line its move comes first ...
+constexpr int PV_HASH_BONUS = 990000; // ... and the hash move right after it
 constexpr int KILLER1_BONUS = 1000;
 constexpr int KILLER2_BONUS = 500;
 constexpr int KILLER3_BONUS = 250;
@@ -33,7 +34,8 @@ void order_moves(ClassicWorker &st, const MoveList &list, int *scores, Move hash
     if (!st.follow_pv) {
         for (int i = 0; i < list.count; i++) {
             const Move &m = list.moves[i];
-            int s = m.captured == EMPTY ? 0 : order_value[m.captured] - order_value[board[m.from]] + CAPTURE_BASE;
+            int s =
+                m.captured == EMPTY ? 0 : order_value[m.captured] - order_value[board[m.from]] + CAPTURE_BASE;
             if (same_move(m, hash_move)) s += HASH_BONUS;
             scores[i] = s + quiet_bonus(st, ply, m);
         }

@@ -109,7 +109,8 @@ void reset_verdict(StrongWorker &) {}
 // The profile's deepening on the main worker, with the helpers' beside it on the same root; the
 // helpers run without a clock, reports or a control, and end when the main thread has.
 template <class Worker>
-SearchResult run_workers(SearchService &service, std::vector<std::unique_ptr<Worker>> &workers, WallTime start) {
+SearchResult run_workers(SearchService &service, std::vector<std::unique_ptr<Worker>> &workers,
+                         WallTime start) {
     SearchPool &pool = *service.pool;
     SearchLimits &limits = pool.request.limits;
     Worker &s = *workers[0];
@@ -229,8 +230,10 @@ int set_search_threads(SearchService &service, int count) {
     pool.count = std::clamp(count, 1, MAX_THREADS);
     keep_helpers(pool);
     // Memory follows the count down as well as up.
-    if (static_cast<int>(pool.classic.size()) > pool.count) pool.classic.resize(static_cast<size_t>(pool.count));
-    if (static_cast<int>(pool.strong.size()) > pool.count) pool.strong.resize(static_cast<size_t>(pool.count));
+    if (static_cast<int>(pool.classic.size()) > pool.count)
+        pool.classic.resize(static_cast<size_t>(pool.count));
+    if (static_cast<int>(pool.strong.size()) > pool.count)
+        pool.strong.resize(static_cast<size_t>(pool.count));
     return pool.count;
 }
 

@@ -75,13 +75,13 @@ enum class ClockKind {
     Real      // the interface has given the clocks: what they show is all the move may take
 };
 struct TimeRequest {
-    TimeControl clock;                  // as the interface reported it
+    TimeControl clock; // as the interface reported it
     ClockKind kind = ClockKind::Nominal;
-    int time_bank = 0;                  // in: the game's bank; out: what this move left in it
-    int fixed_time = 0;                 // "st": the time of every move, as the user gave it; 0: none
-    bool depth_set = false;             // "sd" was given: the plan does not share the clock; only
-                                        // fixed_time and what a real clock can pay bound the search
-    int moves_made = 0;                 // moves the engine's side has made in the game
+    int time_bank = 0;      // in: the game's bank; out: what this move left in it
+    int fixed_time = 0;     // "st": the time of every move, as the user gave it; 0: none
+    bool depth_set = false; // "sd" was given: the plan does not share the clock; only
+                            // fixed_time and what a real clock can pay bound the search
+    int moves_made = 0;     // moves the engine's side has made in the game
 };
 
 // ---- The search profiles: the classic search, and the strong one.
@@ -109,10 +109,10 @@ struct ThinkingLine {
     bool stopped = false;   // the search had been told to stop when the line was written
 };
 struct IterationReport {
-    ThinkingLine thinking;  // the iteration's line and figures
-    Move best = no_move;    // the iteration's best move
-    Move ponder = no_move;  // the reply its line expects, no_move when none
-    long qnodes = 0;        // the main thread's quiescence nodes so far
+    ThinkingLine thinking; // the iteration's line and figures
+    Move best = no_move;   // the iteration's best move
+    Move ponder = no_move; // the reply its line expects, no_move when none
+    long qnodes = 0;       // the main thread's quiescence nodes so far
 };
 struct SearchResult {
     Move best = no_move;   // no_move: nothing to play (no legal move, a standing draw, stopped at once)
@@ -172,16 +172,17 @@ struct SearchPool; // the threads and workers (pool.cpp)
 struct SearchService {
     TranspositionTable *tt = nullptr;     // the shared table, owned by the caller
     const NnueNetwork *network = nullptr; // the strong profile's network; null: its hand-written evaluation
-    const EndgameTables *endgame = nullptr; // the endgame tables the strong profile probes; null or empty: none
-    SearchReport *report = nullptr;       // the caller's report; may be null
-    SearchControl control;                // stop and ponder hit
-    SearchProgress progress;              // the running (or last) search's figures
+    const EndgameTables *endgame =
+        nullptr;                    // the endgame tables the strong profile probes; null or empty: none
+    SearchReport *report = nullptr; // the caller's report; may be null
+    SearchControl control;          // stop and ponder hit
+    SearchProgress progress;        // the running (or last) search's figures
     std::unique_ptr<SearchPool> pool;
     SearchService();
     ~SearchService();
 };
 struct SearchRequest {
-    Position pos;       // the position searched, with the game's history
+    Position pos; // the position searched, with the game's history
     SearchLimits limits;
 };
 // Threads of a search from now on, the main one included; the request clamped to 1..MAX_THREADS

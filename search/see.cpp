@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int ROYAL_WORTH = 20000; // a royal piece that captures into an attack is lost for good
-constexpr std::array<int, PIECE_CODES> worth = {0, 100, 100, 310, 310, ROYAL_WORTH, ROYAL_WORTH,
-                                                500, 500, 900, 900, 325, 325, 0};
+constexpr std::array<int, PIECE_CODES> worth = {0,   100, 100, 310, 310, ROYAL_WORTH, ROYAL_WORTH,
+                                                500, 500, 900, 900, 325, 325,         0};
 
 constexpr int neighbours[8] = {13, -13, 11, -11, 12, -12, 1, -1};
 constexpr int leaps[8] = {10, -10, 14, -14, 23, -23, 25, -25};

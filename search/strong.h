@@ -19,8 +19,8 @@ constexpr int STRONG_LAST_PLY = STRONG_MAX_PLY - 72;
 
 struct RootMove {
     Move move;
-    int score;      // last iteration's score, -INF when not searched to the end
-    long nodes;     // nodes spent below it in the last iteration
+    int score;  // last iteration's score, -INF when not searched to the end
+    long nodes; // nodes spent below it in the last iteration
 };
 struct RootMoves {
     RootMove moves[MAX_MOVES];

@@ -112,7 +112,8 @@ Move think_strong(StrongWorker &s, SearchLimits &limits) {
 
         // 5. Time: stop early when the best move is stable, go on when it changes.
         instability = instability / 2 + (strong::same_move(previous, best) ? 0.0 : 1.0);
-        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, legal_moves, depth)) break;
+        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, legal_moves, depth))
+            break;
         if (std::abs(v) > MATE_BOUND && depth > MATE - std::abs(v) + 6) break;
     }
     s.iteration_depth = std::min(depth, max_depth);

@@ -14,7 +14,8 @@ void score_moves(const StrongWorker &s, const MoveList &list, int *scores, Move 
         const Move &m = list.moves[i];
         if (same_move(m, tt_move)) scores[i] = TT_SCORE;
         else if (m.captured != EMPTY || m.promoted) {
-            const int mvv = 16 * value[m.captured] - value[pos.board[m.from]] + (m.promoted ? value[m.promoted] : 0);
+            const int mvv =
+                16 * value[m.captured] - value[pos.board[m.from]] + (m.promoted ? value[m.promoted] : 0);
             scores[i] = (see(pos, m) >= 0 ? GOOD_CAPTURE : BAD_CAPTURE) + mvv;
         } else if (same_move(m, killer0)) scores[i] = KILLER_SCORE;
         else if (same_move(m, killer1)) scores[i] = KILLER_SCORE - 1;

@@ -93,7 +93,8 @@ int root(StrongWorker &s, RootMoves &rm, int alpha, int beta, int depth) {
                 rm.moves[0] = keep;
                 if (score < beta) {
                     s.root_score = score;
-                    if (s.report && s.iteration_depth >= 3 && depth > 1) s.report->thinking(thinking_line(s, score));
+                    if (s.report && s.iteration_depth >= 3 && depth > 1)
+                        s.report->thinking(thinking_line(s, score));
                 }
                 if (score >= beta) break;
             }

@@ -19,20 +19,24 @@ inline int base_reduction(const StrongWorker &s, int depth, int moves) {
 
 // ---- Reverse futility: so far above beta that no move is needed to hold it.
 inline bool reverse_futility(const StrongTunables &t, int depth, int eval, int beta, bool improving) {
-    return depth <= t.rfp_depth && eval - t.rfp_margin * (depth - improving) >= beta && std::abs(beta) < MATE_BOUND;
+    return depth <= t.rfp_depth && eval - t.rfp_margin * (depth - improving) >= beta &&
+           std::abs(beta) < MATE_BOUND;
 }
 
 // ---- Null move: reduced by depth and by how far the score stands above beta; verified where
 // the side has one piece or less, or deep in the tree, where a pass may be its only good move.
 inline int null_reduction(const StrongTunables &t, int depth, int eval, int beta) {
-    return t.null_base + depth / t.null_depth_div + std::min(t.null_eval_max, (eval - beta) / t.null_eval_div);
+    return t.null_base + depth / t.null_depth_div +
+           std::min(t.null_eval_max, (eval - beta) / t.null_eval_div);
 }
 
 // ---- Pruning of late moves once a move has kept the side from being mated.
 inline int late_move_count(const StrongTunables &t, int depth, bool improving) {
     return (t.lmp_base + depth * depth) / (2 - improving);
 }
-inline int futility_margin(const StrongTunables &t, int depth) { return t.futility_base + t.futility_per_depth * depth; }
+inline int futility_margin(const StrongTunables &t, int depth) {
+    return t.futility_base + t.futility_per_depth * depth;
+}
 inline int see_threshold(const StrongTunables &t, bool quiet, int depth) {
     return quiet ? -t.see_quiet * depth : -t.see_capture * depth;
 }
@@ -62,15 +66,17 @@ inline int reduction(const StrongWorker &s, const LateMove &m, int counter_score
     return std::clamp(r, 0, m.new_depth - 1);
 }
 // At the root: quiet moves from the fourth on, when neither side is in check.
-inline int root_reduction(const StrongWorker &s, int depth, int n, int new_depth, bool quiet, bool gives_check,
-                          bool checked) {
+inline int root_reduction(const StrongWorker &s, int depth, int n, int new_depth, bool quiet,
+                          bool gives_check, bool checked) {
     if (depth >= LMR_DEPTH && n >= 3 && quiet && !gives_check && !checked)
         return std::clamp(base_reduction(s, depth, n) - 1, 0, new_depth - 1);
     return 0;
 }
 
 // ---- History: the bonus of a cutoff's quiet move.
-inline int history_bonus(const StrongTunables &t, int depth) { return std::min(depth * depth * t.history_mult, t.history_cap); }
+inline int history_bonus(const StrongTunables &t, int depth) {
+    return std::min(depth * depth * t.history_mult, t.history_cap);
+}
 
 // ---- The driver: aspiration windows from this depth on; contempt once this far ahead.
 constexpr int ASPIRATION_DEPTH = 4;

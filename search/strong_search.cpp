@@ -71,8 +71,8 @@ int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
             tt_depth = e.depth;
             tt_bound = e.bound;
             if (!pv_node && tt_depth >= depth && !history_in_reach(s) &&
-                ((tt_bound == LOWER_BOUND && tt_score >= beta) || (tt_bound == UPPER_BOUND && tt_score <= alpha) ||
-                 tt_bound == EXACT))
+                ((tt_bound == LOWER_BOUND && tt_score >= beta) ||
+                 (tt_bound == UPPER_BOUND && tt_score <= alpha) || tt_bound == EXACT))
                 return tt_score;
         }
     }
@@ -153,8 +153,9 @@ int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
             if (quiet && !pv_node && depth <= s.tune.lmp_depth &&
                 quiets_tried >= rules::late_move_count(s.tune, depth, improving))
                 continue;
-            if (quiet && depth <= s.tune.futility_depth && eval + rules::futility_margin(s.tune, depth) <= alpha &&
-                scores[n] < KILLER_SCORE - 1 && legal > 0) {
+            if (quiet && depth <= s.tune.futility_depth &&
+                eval + rules::futility_margin(s.tune, depth) <= alpha && scores[n] < KILLER_SCORE - 1 &&
+                legal > 0) {
                 // Futility: a quiet move will not lift this score to alpha (unless it checks).
                 if (!try_move(pos, list, n, undo)) {
                     take_back(pos, list, n, undo);
@@ -188,8 +189,8 @@ int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
         if (legal == 1) {
             score = -search(s, -beta, -alpha, new_depth, !pv_node && !cut_node);
         } else {
-            const rules::LateMove late{depth, legal, scores[n], new_depth, pv_node, improving, cut_node, gives_check,
-                                       checked, quiet};
+            const rules::LateMove late{depth,     legal,    scores[n],   new_depth, pv_node,
+                                       improving, cut_node, gives_check, checked,   quiet};
             const int r = rules::reduces(late) ? rules::reduction(s, late, COUNTER_SCORE) : 0;
             score = -search(s, -alpha - 1, -alpha, new_depth - r, true);
             if (score > alpha && r > 0) score = -search(s, -alpha - 1, -alpha, new_depth, !cut_node);

@@ -9,19 +9,20 @@
 
 namespace {
 
-constexpr long MARGIN_BASE = 50;       // centiseconds of the clock never planned for
-constexpr long MARGIN_SHARE = 40;      // and 1/40 of the clock on top
-constexpr long MOVE_OVERHEAD = 2;      // centiseconds a move costs outside the search
+constexpr long MARGIN_BASE = 50;  // centiseconds of the clock never planned for
+constexpr long MARGIN_SHARE = 40; // and 1/40 of the clock on top
+constexpr long MOVE_OVERHEAD = 2; // centiseconds a move costs outside the search
 
 } // namespace
 
-StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool reported, const StrongTunables &t) {
+StrongTimePlan strong_time_plan(const TimeControl &tc, int moves_made, bool reported,
+                                const StrongTunables &t) {
     // At the prompt no one reports the clock: the period's base stands for it.
     long clock = reported ? tc.time_left : (tc.moves_to_tc != 0 ? tc.base_time : tc.time_left);
     clock = std::clamp(clock, 0L, static_cast<long>(INT_MAX / 8));
     const long inc = std::clamp(tc.increment, 0L, static_cast<long>(INT_MAX / 8));
-    const long moves_left =
-        tc.moves_to_tc > 0 ? tc.moves_to_tc - (std::max(moves_made, 0) % tc.moves_to_tc) : static_cast<long>(t.moves_estimate);
+    const long moves_left = tc.moves_to_tc > 0 ? tc.moves_to_tc - (std::max(moves_made, 0) % tc.moves_to_tc)
+                                               : static_cast<long>(t.moves_estimate);
     const long avail = std::max(1L, clock - MARGIN_BASE - clock / MARGIN_SHARE);
     long soft = avail / moves_left + (tc.moves_to_tc > 0 ? 0 : inc * 3 / 4);
     // The last move of a period may use what is left; the others keep half for the rest.
@@ -46,7 +47,8 @@ void start_strong_clock(StrongWorker &s, SearchLimits &limits) {
         const int move_time = fixed_time_budget(t.fixed_time);
         if (move_time > 0) plan = {NONE, std::min(move_time, cap)};
         else if (!t.depth_set)
-            plan = strong_time_plan(t.clock, s.pos.history_count / 2, t.kind != ClockKind::Nominal, limits.tunables);
+            plan = strong_time_plan(t.clock, s.pos.history_count / 2, t.kind != ClockKind::Nominal,
+                                    limits.tunables);
         else plan = {NONE, cap};
     }
     s.clock.soft = plan.soft;

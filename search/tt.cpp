@@ -15,7 +15,6 @@ constexpr int32_t DEFAULT_HASH_SIZE = 8;
 // refused as unobtainable before the allocator is asked.
 constexpr uint64_t MAX_TABLE_BYTES = uint64_t{1} << 48;
 
-
 constexpr auto RELAXED = std::memory_order_relaxed;
 
 inline uint64_t key_word(HashKey k) { return uint64_t{k.low} | uint64_t{k.high} << 32; }

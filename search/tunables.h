@@ -4,6 +4,7 @@
 #pragma once
 
 // X(name, default, lowest, highest, step): the step is the tuner's perturbation of the value.
+// clang-format off
 #define STRONG_TUNABLES(X)                                                                              \
     X(rfp_depth, 7, 3, 12, 1)           /* reverse futility up to this depth */                         \
     X(rfp_margin, 80, 40, 160, 8)       /* centipawns a ply */                                         \
@@ -36,6 +37,7 @@
     X(time_stop, 55, 35, 80, 3)         /* no new depth past this share (%) of the budget */            \
     X(moves_estimate, 20, 12, 40, 2)    /* moves still to play without a period's count */              \
     X(hard_factor, 4, 2, 8, 1)          /* the hard limit: at most this many soft limits */
+// clang-format on
 
 struct StrongTunables {
 #define MOVRA_TUNABLE_FIELD(name, value, lowest, highest, step) int name = value;
@@ -50,7 +52,8 @@ struct Tunable {
     int value, lowest, highest, step;
 };
 inline constexpr Tunable tunable_table[] = {
-#define MOVRA_TUNABLE_ENTRY(name, value, lowest, highest, step) {#name, &StrongTunables::name, value, lowest, highest, step},
+#define MOVRA_TUNABLE_ENTRY(name, value, lowest, highest, step)                                              \
+    {#name, &StrongTunables::name, value, lowest, highest, step},
     STRONG_TUNABLES(MOVRA_TUNABLE_ENTRY)
 #undef MOVRA_TUNABLE_ENTRY
 };

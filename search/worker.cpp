@@ -53,7 +53,9 @@ void report_nodes(SearchWorker &h) {
     // The quiescence share is only read once the helpers are done: the final report suffices.
 }
 
-long searched_nodes(const SearchWorker &s) { return s.nodes + (s.shared ? s.shared->helper_nodes.load(RELAXED) : 0); }
+long searched_nodes(const SearchWorker &s) {
+    return s.nodes + (s.shared ? s.shared->helper_nodes.load(RELAXED) : 0);
+}
 
 void publish_progress(SearchWorker &s) {
     if (s.progress == nullptr) return;

@@ -68,8 +68,8 @@ struct TraceReport : SearchReport {
     void thinking(const ThinkingLine &) override {}
     void iteration_done(const IterationReport &r) override {
         if (trace)
-            trace->push_back({position, r.thinking.depth, coord(r.best), r.thinking.score, r.thinking.nodes, r.qnodes,
-                              status_code(*root, r.best), line_text(r.thinking.line)});
+            trace->push_back({position, r.thinking.depth, coord(r.best), r.thinking.score, r.thinking.nodes,
+                              r.qnodes, status_code(*root, r.best), line_text(r.thinking.line)});
     }
 };
 
@@ -140,7 +140,9 @@ long run_bench(const BenchRun &run, std::vector<long> *nodes, std::vector<Iterat
     return total;
 }
 
-long run_fixed_depth(std::vector<IterationRecord> *trace) { return run_bench({PROFILE_CLASSIC, 0, nullptr}, nullptr, trace); }
+long run_fixed_depth(std::vector<IterationRecord> *trace) {
+    return run_bench({PROFILE_CLASSIC, 0, nullptr}, nullptr, trace);
+}
 
 long run_strong_fixed_depth(const NnueNetwork *network) {
     return run_bench({PROFILE_STRONG, 0, network}, nullptr, nullptr);
@@ -150,8 +152,8 @@ std::string format_trace(const std::vector<IterationRecord> &trace, long total) 
     std::string out;
     char line[160];
     for (const IterationRecord &r : trace) {
-        std::snprintf(line, sizeof line, "%d %d best %s score %d nodes %ld qnodes %ld verdict %d pv ", r.position,
-                      r.depth, r.best.c_str(), r.score, r.nodes, r.qnodes, r.verdict);
+        std::snprintf(line, sizeof line, "%d %d best %s score %d nodes %ld qnodes %ld verdict %d pv ",
+                      r.position, r.depth, r.best.c_str(), r.score, r.nodes, r.qnodes, r.verdict);
         out += line + r.pv + "\n";
     }
     out += "Bench: " + std::to_string(total) + " nodes\n";
@@ -183,8 +185,8 @@ int bench_main(int argc, char **argv) {
         } else if (read_long(argv[i], &depth, &end) && *end == 0 && depth >= 1 && depth <= MAX_DEPTH) {
             run.depth = static_cast<int>(depth);
         } else {
-            std::fprintf(stderr, "movra: bench takes a depth from 1 to %d and a profile, not %s\n%s\n", MAX_DEPTH,
-                         argv[i], BENCH_USAGE);
+            std::fprintf(stderr, "movra: bench takes a depth from 1 to %d and a profile, not %s\n%s\n",
+                         MAX_DEPTH, argv[i], BENCH_USAGE);
             return 2;
         }
     }
@@ -196,7 +198,8 @@ int bench_main(int argc, char **argv) {
         return 1;
     }
     const long millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const int count = static_cast<int>(nodes.size());
     for (int i = 0; i < count; i++)
         std::printf("Position %2d of %d, depth %2d: %ld nodes\n", i + 1, count,

@@ -46,10 +46,8 @@ void handle_line(Engine &e, char *line) {
         std::snprintf(coord, sizeof coord, "%s", line);
         if (coord[4] == 'm') coord[4] = 'n';
         Move m;
-        if (parse_coord_move(e.game.pos, coord, &m))
-            play_typed_move(e, m);
-        else
-            std::printf("Illegal move: %s\n", line);
+        if (parse_coord_move(e.game.pos, coord, &m)) play_typed_move(e, m);
+        else std::printf("Illegal move: %s\n", line);
         return;
     }
     char typed[LINE_SIZE];

@@ -18,9 +18,7 @@ void engine_plays_black(Game &g) {
     g.force_mode = 0;
 }
 
-void cmd_quit(Engine &e, const char *) {
-    e.exit_code = 0;
-}
+void cmd_quit(Engine &e, const char *) { e.exit_code = 0; }
 
 // "exit" leaves an analysis; anywhere else it ends the program, as "quit" does.
 void cmd_exit(Engine &e, const char *arg) {
@@ -48,15 +46,14 @@ void cmd_easy(Engine &e, const char *) {
     if (e.session.ponder_allowed) e.session.ponder_on = false;
 }
 
-void cmd_diagram(Engine &e, const char *) {
-    e.session.show_diagram = !e.session.show_diagram;
-}
+void cmd_diagram(Engine &e, const char *) { e.session.show_diagram = !e.session.show_diagram; }
 
 void cmd_perft(Engine &e, const char *arg) {
     long depth;
     if (read_long(arg, &depth, nullptr)) e.session.perft_depth = clamp_to_int(depth);
     const uint64_t nodes = perft(e.game.pos, e.session.perft_depth); // a depth of 0 or less makes no move
-    std::printf("Raw nodes for depth %d: %llu\n", e.session.perft_depth, static_cast<unsigned long long>(nodes));
+    std::printf("Raw nodes for depth %d: %llu\n", e.session.perft_depth,
+                static_cast<unsigned long long>(nodes));
 }
 
 void cmd_new(Engine &e, const char *) {
@@ -84,10 +81,8 @@ void cmd_nodes(Engine &e, const char *) {
 
 void cmd_nps(Engine &e, const char *) {
     const double seconds = static_cast<double>(e.search_clock_end - e.search_clock_start) / 1000.0;
-    if (seconds == 0)
-        std::printf("NPS: N/A\n");
-    else
-        std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(e.last_search.nodes) / seconds));
+    if (seconds == 0) std::printf("NPS: N/A\n");
+    else std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(e.last_search.nodes) / seconds));
 }
 
 void cmd_post(Engine &e, const char *) {
@@ -95,9 +90,7 @@ void cmd_post(Engine &e, const char *) {
     if (e.session.xboard_mode) e.session.post_output = true;
 }
 
-void cmd_nopost(Engine &e, const char *) {
-    e.session.post_output = false;
-}
+void cmd_nopost(Engine &e, const char *) { e.session.post_output = false; }
 
 void cmd_nothing(Engine &, const char *) {}
 
@@ -112,8 +105,7 @@ void cmd_protover(Engine &e, const char *) {
 }
 
 void cmd_variant(Engine &, const char *arg) {
-    while (*arg == ' ' || *arg == '\t')
-        arg++;
+    while (*arg == ' ' || *arg == '\t') arg++;
     const std::string_view word(arg, std::strcspn(arg, " \t"));
     if (word == "knightmate") std::printf("[MovraKM variant = knightmate]\n");
 }
@@ -139,9 +131,7 @@ void cmd_black(Engine &e, const char *) {
     e.game.computer_side = WHITE;
 }
 
-void cmd_force(Engine &e, const char *) {
-    e.game.force_mode = 1;
-}
+void cmd_force(Engine &e, const char *) { e.game.force_mode = 1; }
 
 void cmd_go(Engine &e, const char *) {
     e.game.computer_side = e.game.pos.side;
@@ -153,9 +143,7 @@ void cmd_time(Engine &e, const char *arg) {
     if (e.session.xboard_mode) e.game.clock_known = true;
 }
 
-void cmd_otim(Engine &e, const char *arg) {
-    read_long(arg, &e.game.clock.opp_time, nullptr);
-}
+void cmd_otim(Engine &e, const char *arg) { read_long(arg, &e.game.clock.opp_time, nullptr); }
 
 // "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds, decimals allowed.
 // Reading stops at the first field that is not a number; a missing increment is 0.
@@ -183,7 +171,8 @@ void cmd_level(Engine &e, const char *arg) {
 // "cores N": the threads of the next searches, 1 to MAX_THREADS; no number leaves them as they are.
 void cmd_cores(Engine &e, const char *arg) {
     long count;
-    if (read_long(arg, &count, nullptr)) set_search_threads(e.search, static_cast<int>(std::clamp(count, 1L, long{MAX_THREADS})));
+    if (read_long(arg, &count, nullptr))
+        set_search_threads(e.search, static_cast<int>(std::clamp(count, 1L, long{MAX_THREADS})));
 }
 
 void cmd_result(Engine &e, const char *) {
@@ -193,13 +182,9 @@ void cmd_result(Engine &e, const char *) {
 }
 
 // ---- Whole sessions.
-void cmd_undo(Engine &e, const char *) {
-    take_back_moves(e, 1);
-}
+void cmd_undo(Engine &e, const char *) { take_back_moves(e, 1); }
 
-void cmd_remove(Engine &e, const char *) {
-    take_back_moves(e, 2);
-}
+void cmd_remove(Engine &e, const char *) { take_back_moves(e, 2); }
 
 // The edit session starts from the board as it is, with its side to move.
 void cmd_edit(Engine &e, const char *) {
@@ -246,9 +231,7 @@ void cmd_draw(Engine &e, const char *) {
     else if (accepts_draw(e)) std::printf("offer draw\n");
 }
 
-void cmd_hint(Engine &e, const char *) {
-    print_hint(e);
-}
+void cmd_hint(Engine &e, const char *) { print_hint(e); }
 
 // "legal" (the user mode's): the position and its legal moves, for a page that draws the board.
 void cmd_legal(Engine &e, const char *) { print_legal_moves(e); }
@@ -258,9 +241,7 @@ void cmd_legal(Engine &e, const char *) { print_legal_moves(e); }
 void cmd_tables_loaded(Engine &e, const char *) { cmd_tables(e); }
 void cmd_probe_position(Engine &e, const char *) { cmd_probe(e); }
 
-void cmd_bk(Engine &e, const char *) {
-    print_book_moves(e);
-}
+void cmd_bk(Engine &e, const char *) { print_book_moves(e); }
 
 void cmd_help(Engine &e, const char *) {
     if (e.user.on) {
@@ -384,10 +365,13 @@ constexpr Command commands[] = {
 
 bool matches(const Command &c, std::string_view text) {
     switch (c.match) {
-    case WHOLE: return text == c.word;
-    case PREFIX: return text.substr(0, c.word.size()) == c.word;
-    default: return text == c.word || (text.size() > c.word.size() && text.substr(0, c.word.size()) == c.word &&
-                                       text[c.word.size()] == ' ');
+    case WHOLE:
+        return text == c.word;
+    case PREFIX:
+        return text.substr(0, c.word.size()) == c.word;
+    default:
+        return text == c.word || (text.size() > c.word.size() && text.substr(0, c.word.size()) == c.word &&
+                                  text[c.word.size()] == ' ');
     }
 }
 
@@ -407,10 +391,14 @@ const Command *find_command(const Engine &e, std::string_view text) {
 uint8_t during_now(const Session &s) {
     switch (s.mode.load()) {
     case ShellMode::Thinking:
-    case ShellMode::PonderHit: return OWN;
-    case ShellMode::Pondering: return PONDER;
-    case ShellMode::AnalysisSearch: return ANALYSIS;
-    default: return STOPS;
+    case ShellMode::PonderHit:
+        return OWN;
+    case ShellMode::Pondering:
+        return PONDER;
+    case ShellMode::AnalysisSearch:
+        return ANALYSIS;
+    default:
+        return STOPS;
     }
 }
 

@@ -33,12 +33,10 @@ void display_board(const Position &pos, std::FILE *stream, int orientation) {
     const bool from_white = orientation & 1;
     std::fprintf(stream, "  %s\n", RULE);
     if (from_white) {
-        for (int rank = 8; rank >= 1; rank--)
-            print_rank(pos, stream, rank, true);
+        for (int rank = 8; rank >= 1; rank--) print_rank(pos, stream, rank, true);
         std::fprintf(stream, "\n     a    b    c    d    e    f    g    h\n\n");
     } else {
-        for (int rank = 1; rank <= 8; rank++)
-            print_rank(pos, stream, rank, false);
+        for (int rank = 1; rank <= 8; rank++) print_rank(pos, stream, rank, false);
         std::fprintf(stream, "\n     h    g    f    e    d    c    b    a\n\n");
     }
 }

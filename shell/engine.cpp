@@ -51,7 +51,8 @@ void ShellReport::iteration_done(const IterationReport &r) {
     // An analysis shows every depth: a mate with the next move settles it before the depths
     // that show their lines in a game.
     const Session &session = engine->session;
-    if (analysing(session) && r.thinking.depth < 3 && !r.thinking.stopped && r.best.from != 0 && session.post_output)
+    if (analysing(session) && r.thinking.depth < 3 && !r.thinking.stopped && r.best.from != 0 &&
+        session.post_output)
         print_thinking(r.thinking, session.xboard_mode);
     std::lock_guard<std::mutex> guard(lock);
     expected_best = r.best;

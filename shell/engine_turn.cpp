@@ -11,7 +11,8 @@ namespace {
 bool engine_cannot_move(int side, int result) {
     const GameStatus mated_by = side == WHITE ? GameStatus::BlackMates : GameStatus::WhiteMates;
     const GameStatus r = static_cast<GameStatus>(result);
-    return r == GameStatus::Stalemate || r == mated_by || r == GameStatus::FiftyMoves || r == GameStatus::Repetition;
+    return r == GameStatus::Stalemate || r == mated_by || r == GameStatus::FiftyMoves ||
+           r == GameStatus::Repetition;
 }
 
 } // namespace
@@ -115,7 +116,9 @@ SearchLimits turn_limits(const Engine &e) {
     limits.game_result = g.game_result;
     TimeRequest &t = limits.time;
     t.clock = g.clock;
-    t.kind = !e.session.xboard_mode ? ClockKind::Nominal : g.clock_known ? ClockKind::Real : ClockKind::Reported;
+    t.kind = !e.session.xboard_mode ? ClockKind::Nominal
+             : g.clock_known        ? ClockKind::Real
+                                    : ClockKind::Reported;
     t.time_bank = g.time_bank;
     t.fixed_time = g.move_time;
     t.moves_made = moves_made_by_side(g);
@@ -147,7 +150,8 @@ void finish_engine_move(Engine &e, const Move &m) {
     // The position the move leaves: a mate ends the game, and so does a draw the rules give
     // (a stalemate the interface sees for itself).
     const GameStatus after = game_status(g.pos);
-    if (after != GameStatus::Ongoing && after != GameStatus::Stalemate) g.game_result = static_cast<int>(after);
+    if (after != GameStatus::Ongoing && after != GameStatus::Stalemate)
+        g.game_result = static_cast<int>(after);
 
     if (e.session.xboard_mode) {
         char sent[8];

@@ -61,13 +61,9 @@ void report_setup_error(const Engine &e, int error) {
     else std::printf("tellusererror Illegal position\n");
 }
 
-int move_number(const Game &g) {
-    return (g.start_ply + static_cast<int>(g.moves.size())) / 2 + 1;
-}
+int move_number(const Game &g) { return (g.start_ply + static_cast<int>(g.moves.size())) / 2 + 1; }
 
-int moves_made_by_side(const Game &g) {
-    return (g.start_ply + static_cast<int>(g.moves.size())) / 2;
-}
+int moves_made_by_side(const Game &g) { return (g.start_ply + static_cast<int>(g.moves.size())) / 2; }
 
 namespace {
 

@@ -32,8 +32,7 @@ int read_input_line(char *buffer, std::FILE *stream) {
 }
 
 void lower_in_place(char *text) {
-    for (; *text; text++)
-        *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+    for (; *text; text++) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
 int is_move_text(const char *line) {

@@ -52,13 +52,9 @@ int read_centiseconds(const char *text, long *out, const char **end) {
     const double cs = seconds * 100.0;
     // LONG_MAX is not exact as a double; compare against 2^63 so the cast below is defined.
     constexpr double LIMIT = 9223372036854775808.0;
-    if (std::isnan(cs))
-        *out = 0;
-    else if (cs >= LIMIT)
-        *out = LONG_MAX;
-    else if (cs <= -LIMIT)
-        *out = LONG_MIN;
-    else
-        *out = std::lround(cs);
+    if (std::isnan(cs)) *out = 0;
+    else if (cs >= LIMIT) *out = LONG_MAX;
+    else if (cs <= -LIMIT) *out = LONG_MIN;
+    else *out = std::lround(cs);
     return 1;
 }

@@ -32,9 +32,14 @@ void set_search(Engine &e, const std::string &value) {
 void set_book_file(Engine &e, const std::string &value) {
     if (!value.empty()) {
         switch (check_book_file(value.c_str())) {
-        case BOOK_FILE_MISSING: user_error(e, "option Book file: couldn't open book file " + value); return;
-        case BOOK_FILE_DAMAGED: user_error(e, "option Book file: file " + value + " is not a book"); return;
-        default: break;
+        case BOOK_FILE_MISSING:
+            user_error(e, "option Book file: couldn't open book file " + value);
+            return;
+        case BOOK_FILE_DAMAGED:
+            user_error(e, "option Book file: file " + value + " is not a book");
+            return;
+        default:
+            break;
         }
     }
     e.user.book_path = value;
@@ -80,9 +85,11 @@ void set_option(Engine &e, const char *text) {
     const std::string value = equals == std::string_view::npos ? "" : trimmed(line.substr(equals + 1));
     for (const Option &o : options) {
         if (lower(name) != o.name) continue;
-        if (equals == std::string_view::npos) user_error(e, "option " + name + " needs a value: option " + name + "=VALUE");
+        if (equals == std::string_view::npos)
+            user_error(e, "option " + name + " needs a value: option " + name + "=VALUE");
         else o.set(e, value);
         return;
     }
-    user_error(e, "there is no option \"" + name + "\"; the options are Search, Book file, Ponder and Endgame tables");
+    user_error(e, "there is no option \"" + name +
+                      "\"; the options are Search, Book file, Ponder and Endgame tables");
 }

@@ -56,9 +56,12 @@ int input_pending() {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD count = 0;
     switch (GetFileType(in)) {
-    case FILE_TYPE_PIPE: return !PeekNamedPipe(in, nullptr, 0, nullptr, &count, nullptr) || count > 0;
-    case FILE_TYPE_CHAR: return !GetNumberOfConsoleInputEvents(in, &count) || count > 0;
-    default: return 1;
+    case FILE_TYPE_PIPE:
+        return !PeekNamedPipe(in, nullptr, 0, nullptr, &count, nullptr) || count > 0;
+    case FILE_TYPE_CHAR:
+        return !GetNumberOfConsoleInputEvents(in, &count) || count > 0;
+    default:
+        return 1;
     }
 }
 

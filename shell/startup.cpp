@@ -26,13 +26,21 @@ int fail(const char *message) {
 // Builds the book and names what went wrong; returns the exit code.
 int build_book(const char *pgn_file, int max_ply) {
     switch (make_book(pgn_file, max_ply, stdout)) {
-    case BUILD_OK: return 0;
-    case BUILD_NO_PGN: std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file); break;
-    case BUILD_NO_MEMORY: std::fprintf(stderr, "Couldn't allocate memory for book hash tables!\n"); break;
-    case BUILD_GAME_LIMIT:
-        std::fprintf(stderr, "Game count has reached %lu, exiting..\n", static_cast<unsigned long>(BOOK_COUNTER_MAX));
+    case BUILD_OK:
+        return 0;
+    case BUILD_NO_PGN:
+        std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file);
         break;
-    default: std::fprintf(stderr, "Couldn't open file movra.obk for writing!\n"); break;
+    case BUILD_NO_MEMORY:
+        std::fprintf(stderr, "Couldn't allocate memory for book hash tables!\n");
+        break;
+    case BUILD_GAME_LIMIT:
+        std::fprintf(stderr, "Game count has reached %lu, exiting..\n",
+                     static_cast<unsigned long>(BOOK_COUNTER_MAX));
+        break;
+    default:
+        std::fprintf(stderr, "Couldn't open file movra.obk for writing!\n");
+        break;
     }
     return 1;
 }
@@ -57,9 +65,14 @@ int book_option(int argc, char **argv, int i) {
 // -book FILE: the book is that file, when check_book_file finds it one.
 int book_file_option(Engine &e, const char *path) {
     switch (check_book_file(path)) {
-    case BOOK_FILE_MISSING: std::fprintf(stderr, "Couldn't open book file %s!\n", path); return 1;
-    case BOOK_FILE_DAMAGED: std::fprintf(stderr, "File %s is not a book!\n", path); return 1;
-    default: break;
+    case BOOK_FILE_MISSING:
+        std::fprintf(stderr, "Couldn't open book file %s!\n", path);
+        return 1;
+    case BOOK_FILE_DAMAGED:
+        std::fprintf(stderr, "File %s is not a book!\n", path);
+        return 1;
+    default:
+        break;
     }
     e.book.path = path;
     if (e.user.on) {

@@ -26,7 +26,8 @@ bool holds_tables(const std::string &folder) {
 }
 
 // What loading said, in one line: the count, then each refused or missing file.
-std::string load_report(const Engine &e, const std::string &folder, const std::vector<std::string> &messages) {
+std::string load_report(const Engine &e, const std::string &folder,
+                        const std::vector<std::string> &messages) {
     std::string text = "endgame tables: " + std::to_string(e.tables.tables.size()) + " loaded from " + folder;
     for (const std::string &m : messages) text += "; " + m;
     return text;
@@ -38,8 +39,8 @@ std::vector<std::string> table_places(const std::string &exe_path) {
     const size_t slash = exe_path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : exe_path.substr(0, slash);
     return {
-        dir + "/tables",                        // beside the engine (a build directory)
-        dir + "/../share/games/movra/tables",   // installed: games/movra and share/games/movra/
+        dir + "/tables",                      // beside the engine (a build directory)
+        dir + "/../share/games/movra/tables", // installed: games/movra and share/games/movra/
     };
 }
 
@@ -67,7 +68,8 @@ bool set_table_folder(Engine &e, const std::string &folder) {
     load_tables(e.tables, folder, messages);
     if (e.tables.tables.empty()) {
         e.user.table_folder.clear();
-        user_error(e, "no endgame tables could be loaded from " + folder + (messages.empty() ? "" : ": " + messages[0]) +
+        user_error(e, "no endgame tables could be loaded from " + folder +
+                          (messages.empty() ? "" : ": " + messages[0]) +
                           "; the engine plays on without them");
         return false;
     }

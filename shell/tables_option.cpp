@@ -20,7 +20,8 @@ int fail(const std::string &message) {
 } // namespace
 
 int tables_option(int argc, char **argv, int i) {
-    constexpr const char *usage = "movra -mktables <folder> [-men 3|4|5] [-threads <count>] [-only <table>]\n";
+    constexpr const char *usage =
+        "movra -mktables <folder> [-men 3|4|5] [-threads <count>] [-only <table>]\n";
     if (i + 1 >= argc) return fail(std::string("You must specify a folder: ") + usage);
     const std::string folder = argv[i + 1];
     int men = 4;
@@ -38,7 +39,8 @@ int tables_option(int argc, char **argv, int i) {
         if (k + 1 >= argc || !read_long(argv[k + 1], &value, &end) || *end != '\0')
             return fail(std::string("Bad -mktables options: ") + usage);
         if (option == "-men" && value >= 3 && value <= 5) men = static_cast<int>(value);
-        else if (option == "-threads" && value >= 1 && value <= MAX_THREADS) threads = static_cast<int>(value);
+        else if (option == "-threads" && value >= 1 && value <= MAX_THREADS)
+            threads = static_cast<int>(value);
         else return fail(std::string("Bad -mktables options: ") + usage);
     }
     mkdir(folder.c_str(), 0755);
@@ -59,8 +61,8 @@ int check_tables_option(int argc, char **argv, int i) {
     for (const EndgameTable &t : tables.tables) {
         uint64_t checked = 0;
         const std::string fault = check_table(tables, t.name, static_cast<uint64_t>(step), checked);
-        std::printf("%-8s %10llu positions checked: %s\n", t.name.c_str(), static_cast<unsigned long long>(checked),
-                    fault.empty() ? "ok" : fault.c_str());
+        std::printf("%-8s %10llu positions checked: %s\n", t.name.c_str(),
+                    static_cast<unsigned long long>(checked), fault.empty() ? "ok" : fault.c_str());
         std::fflush(stdout);
         faults += !fault.empty();
     }

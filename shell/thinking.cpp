@@ -8,7 +8,8 @@
 
 bool PrintedLine::repeats(const ThinkingLine &t) {
     if (any && depth == t.depth && score == t.score && moves.size() == t.line.size() &&
-        std::equal(moves.begin(), moves.end(), t.line.begin(), [](const Move &a, const Move &b) { return same_move(a, b); }))
+        std::equal(moves.begin(), moves.end(), t.line.begin(),
+                   [](const Move &a, const Move &b) { return same_move(a, b); }))
         return true;
     any = true;
     depth = t.depth;

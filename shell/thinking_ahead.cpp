@@ -45,7 +45,8 @@ void answer_dot(const Engine &e) {
 bool ponder_due(const Engine &e) {
     const Game &g = e.game;
     const Session &session = e.session;
-    if (!session.ponder_allowed || !session.ponder_on || !session.xboard_mode || analysing(session)) return false;
+    if (!session.ponder_allowed || !session.ponder_on || !session.xboard_mode || analysing(session))
+        return false;
     if (g.force_mode || g.game_result != 0 || g.computer_side == g.pos.side) return false;
     return g.expected_reply.from != 0 && g.moves.size() > 0;
 }

@@ -13,8 +13,7 @@
 namespace {
 
 bool blank_from(const char *p) {
-    while (*p == ' ' || *p == '\t')
-        p++;
+    while (*p == ' ' || *p == '\t') p++;
     return *p == '\0';
 }
 
@@ -89,8 +88,6 @@ void answer_unknown_line(const Engine &e, const char *line, const char *typed) {
         return;
     }
     if (!e.user.on) return; // the first version's silence under the protocol
-    if (san_text_is_whole(typed, e.game.pos.side))
-        std::printf("Illegal move: %s\n", typed);
-    else
-        std::printf("Error (unknown command): %s\n", typed);
+    if (san_text_is_whole(typed, e.game.pos.side)) std::printf("Illegal move: %s\n", typed);
+    else std::printf("Error (unknown command): %s\n", typed);
 }

@@ -27,7 +27,8 @@ void cmd_memory(Engine &e, const char *arg) {
     free_hash_table(e.table);
     if (!alloc_hash_table(e.table, size)) {
         alloc_hash_table(e.table, e.hash_size); // the size it had, which could be had before
-        user_error(e, "not enough memory for a table of " + std::to_string(megabytes) + " MB; the table stays as it was");
+        user_error(e, "not enough memory for a table of " + std::to_string(megabytes) +
+                          " MB; the table stays as it was");
         return;
     }
     e.hash_size = size;
@@ -40,10 +41,10 @@ std::vector<std::string> book_places(const std::string &exe_path) {
     const size_t slash = exe_path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : exe_path.substr(0, slash);
     return {
-        "movra.obk",                              // the working directory, as a plain start reads it
-        dir + "/movra.obk",                       // beside the engine
-        dir + "/../share/games/movra/movra.obk",  // installed: games/movra and share/games/movra/
-        dir + "/../books/movra.obk",              // a build directory in the source tree
+        "movra.obk",                             // the working directory, as a plain start reads it
+        dir + "/movra.obk",                      // beside the engine
+        dir + "/../share/games/movra/movra.obk", // installed: games/movra and share/games/movra/
+        dir + "/../books/movra.obk",             // a build directory in the source tree
     };
 }
 
@@ -65,10 +66,13 @@ void start_user_mode(Engine &e) {
 }
 
 void print_user_features(const Engine &e) {
-    std::printf("feature colors=1 myname=\"MovraKM %s by Zorbeck\" time=1 variants=\"knightmate\"", ENGINE_VERSION);
-    std::printf(" name=1 reuse=0 ping=1 draw=1 analyze=1 setboard=1 sigint=0 sigterm=0 ics=1 smp=1 memory=1\n");
+    std::printf("feature colors=1 myname=\"MovraKM %s by Zorbeck\" time=1 variants=\"knightmate\"",
+                ENGINE_VERSION);
+    std::printf(
+        " name=1 reuse=0 ping=1 draw=1 analyze=1 setboard=1 sigint=0 sigterm=0 ics=1 smp=1 memory=1\n");
     const bool strong = e.session.search_profile == PROFILE_STRONG;
-    std::printf("feature option=\"Search -combo %sstrong /// %sclassic\"\n", strong ? "*" : "", strong ? "" : "*");
+    std::printf("feature option=\"Search -combo %sstrong /// %sclassic\"\n", strong ? "*" : "",
+                strong ? "" : "*");
     std::printf("feature option=\"Book file -file %s\"\n", e.user.book_path.c_str());
     std::printf("feature option=\"Ponder -check %d\"\n", e.session.ponder_allowed ? 1 : 0);
     std::printf("feature egt=\"movra\" option=\"Endgame tables -path %s\"\n", e.user.table_folder.c_str());

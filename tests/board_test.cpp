@@ -20,7 +20,8 @@ struct Snapshot {
                p.side == q.side && p.ep_square == q.ep_square && p.moved == q.moved &&
                p.royal_square == q.royal_square && p.castled == q.castled && p.fifty == q.fifty &&
                p.key == q.key && p.history_count == q.history_count && p.piece_count == q.piece_count &&
-               p.ply == q.ply && std::equal(p.piece_list.begin() + 1, p.piece_list.end(), q.piece_list.begin() + 1);
+               p.ply == q.ply &&
+               std::equal(p.piece_list.begin() + 1, p.piece_list.end(), q.piece_list.begin() + 1);
     }
 };
 
@@ -83,7 +84,8 @@ TEST_F(StartPosition, PositionIsOkRefusesEachBrokenInvariant) {
     const Case cases[] = {
         {"White's royal square", [](Position &p) { p.royal_square[WHITE] = D1; }},
         {"Black's royal square", [](Position &p) { p.royal_square[BLACK] = D8; }},
-        {"the royal squares swapped", [](Position &p) { std::swap(p.royal_square[WHITE], p.royal_square[BLACK]); }},
+        {"the royal squares swapped",
+         [](Position &p) { std::swap(p.royal_square[WHITE], p.royal_square[BLACK]); }},
         {"a frame square", [](Position &p) { p.board[0] = EMPTY; }},
         {"a piece off the frame", [](Position &p) { p.board[E4] = FRAME; }},
         {"a piece list index", [](Position &p) { p.piece_index[A1] = 2; }},
@@ -114,12 +116,14 @@ TEST_F(MoveGen, OrderIsExact) {
         {"8/8/8/8/3K4/8/8/8 w - -", "d4b5 d4f3 d4f5 d4b3 d4c6 d4e2 d4e6 d4c2"},
         {"8/8/8/3pP3/8/8/8/8 w - d6", "e5d6 e5e6"},
         {"1r6/P7/8/8/8/8/8/8 w - -", "a7b8q a7b8r a7b8n a7b8b a7a8q a7a8r a7a8n a7a8b"},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 e1c2 e1g2 e1d3 "
-                                              "e1f3 e1g1 e1c1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
+         "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 e1c2 e1g2 e1d3 "
+         "e1f3 e1g1 e1c1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1"},
         // a queen on h1 does not castle; a moved rook on h1 does not either
-        {"4k3/8/8/8/8/8/8/R3K2Q w KQ -", "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 e1c2 e1g2 e1d3 e1f3 "
-                                         "e1c1 h1g2 h1f3 h1e4 h1d5 h1c6 h1b7 h1a8 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 "
-                                         "h1h8 h1g1 h1f1"},
+        {"4k3/8/8/8/8/8/8/R3K2Q w KQ -",
+         "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 e1c2 e1g2 e1d3 e1f3 "
+         "e1c1 h1g2 h1f3 h1e4 h1d5 h1c6 h1b7 h1a8 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 "
+         "h1h8 h1g1 h1f1"},
     };
     for (const auto &c : cases) {
         test::setup(pos, c.fen);
@@ -191,10 +195,10 @@ TEST_F(Legality, Castling) {
         return parse_coord_move(pos, move, &m) == 1;
     };
     EXPECT_TRUE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1"));
-    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K1bR w KQkq -", "e1g1")); // g1 blocked
-    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/7b/R3K2R w KQkq -", "e1g1")); // g1 attacked
+    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K1bR w KQkq -", "e1g1"));  // g1 blocked
+    EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/7b/R3K2R w KQkq -", "e1g1"));  // g1 attacked
     EXPECT_FALSE(castle_ok("r3k2r/8/8/8/2b5/8/8/R3K2R w KQkq -", "e1g1")); // f1 attacked
-    EXPECT_FALSE(castle_ok("r6r/8/8/8/8/3k4/8/R3K2R w KQ -", "e1g1"));    // e1 attacked by the royal leap
+    EXPECT_FALSE(castle_ok("r6r/8/8/8/8/3k4/8/R3K2R w KQ -", "e1g1"));     // e1 attacked by the royal leap
     EXPECT_TRUE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1c1"));
     EXPECT_TRUE(castle_ok("r3k2r/8/8/8/8/8/b7/R3K2R w KQkq -", "e1c1")); // b1 attacked is fine
     EXPECT_FALSE(castle_ok("r3k2r/8/8/8/8/8/8/R3K2R w Qkq -", "e1g1"));

@@ -129,8 +129,10 @@ BookFile read_book_file() {
     EXPECT_EQ(b.size(), 12u * f.stored_count + 4);
     for (size_t at = 0; at + 12 <= b.size() - 4; at += 12) {
         BookEntry e{get_u32(b, at), get_u32(b, at + 4),
-                    static_cast<uint16_t>(static_cast<unsigned char>(b[at + 8]) | static_cast<unsigned char>(b[at + 9]) << 8),
-                    static_cast<uint16_t>(static_cast<unsigned char>(b[at + 10]) | static_cast<unsigned char>(b[at + 11]) << 8)};
+                    static_cast<uint16_t>(static_cast<unsigned char>(b[at + 8]) |
+                                          static_cast<unsigned char>(b[at + 9]) << 8),
+                    static_cast<uint16_t>(static_cast<unsigned char>(b[at + 10]) |
+                                          static_cast<unsigned char>(b[at + 11]) << 8)};
         EXPECT_EQ(e.reserved, 0);
         if (!f.entries.empty()) {
             EXPECT_LE(f.entries.back().key_low & BOOK_MASK, e.key_low & BOOK_MASK);
@@ -160,7 +162,7 @@ const std::vector<const char *> CASTLES_MOVES = {"g2g3", "g7g6", "f1h3", "f8h6",
 // Promotions with and without "=".
 const std::string PROMOTION = "[Event \"Promotion\"]\n\n"
                               "1. h4 a6 2. h5 a5 3. h6 a4 4. hxg7 a3 5. gxh8=Q axb2 6. Qxg8 bxa1Q 1-0\n\n";
-const std::vector<const char *> PROMOTION_MOVES = {"h2h4", "a7a6", "h4h5", "a6a5", "h5h6", "a5a4",
+const std::vector<const char *> PROMOTION_MOVES = {"h2h4", "a7a6", "h4h5",  "a6a5", "h5h6", "a5a4",
                                                    "h6g7", "a4a3", "g7h8q", "a3b2", "h8g8", "b2a1q"};
 
 TEST_F(BookMakeTest, RepeatedGameIsWrittenSortedWithItsCounts) {
@@ -183,11 +185,10 @@ TEST_F(BookMakeTest, RepeatedGameIsWrittenSortedWithItsCounts) {
             if (b.table[i].key_low == k.low && b.table[i].key_high == k.high) found = b.table[i].count == 1;
         EXPECT_TRUE(found);
     }
-    EXPECT_EQ(report(),
-              "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 22\n"
-              "Number of Hash Collisions: 0\nPositions occuring > 100 times: 0\n"
-              "50 < Positions occuring <= 100 times: 0\n10 < Positions occuring <= 50 times: 0\n"
-              "1 < Positions occuring <= 10 times: 10\nPositions occuring 1 time: 12\n");
+    EXPECT_EQ(report(), "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 22\n"
+                        "Number of Hash Collisions: 0\nPositions occuring > 100 times: 0\n"
+                        "50 < Positions occuring <= 100 times: 0\n10 < Positions occuring <= 50 times: 0\n"
+                        "1 < Positions occuring <= 10 times: 10\nPositions occuring 1 time: 12\n");
 
     // The engine answers from the new book along the repeated game, and nowhere else.
     init_game(pos);
@@ -226,20 +227,23 @@ TEST_F(BookMakeTest, MaxPlyAndUnreadMovesLimitTheCounting) {
         {CASTLES + CASTLES, 3, 3, 2, 4},
         {CASTLES + CASTLES, 0, 0, 2, 4},
         {CASTLES + CASTLES, 1, 1, 2, 4},
-        {CASTLES + PROMOTION, 40, 0, 2, 2},                        // counts of 1 are not written
-        {tags + "1.g3 g6\n" + tags + "1.g3 g6\n", 40, 0, 2, 0},    // the move number swallows g3
+        {CASTLES + PROMOTION, 40, 0, 2, 2},                         // counts of 1 are not written
+        {tags + "1.g3 g6\n" + tags + "1.g3 g6\n", 40, 0, 2, 0},     // the move number swallows g3
         {tags + "1. g3 g6 2. Nc3 Bh6\n" + short_game, 40, 2, 2, 0}, // Nc3: N steps one square
         {short_game + short_game.substr(0, short_game.size() - 1), 40, 4, 2, 0}, // no final newline
         {tags + "1. g3 g6 { Bh3 } 2. Bh3\n" + short_game, 40, 3, 2, 2}, // a move inside a comment is played
         {tags + "g3 g6 Bh3 Bh6 ep e.p. * 1-0 0-1 1/2-1/2 1... 23.\n" + short_game, 40, 4, 2, 0},
-        {tags + "1. g3 g6 {nan Infinity inflated } 2. Bh3 Bh6\n" + short_game, 40, 4, 2, 2}, // inf, nan: numbers
+        {tags + "1. g3 g6 {nan Infinity inflated } 2. Bh3 Bh6\n" + short_game, 40, 4, 2,
+         2},                                      // inf, nan: numbers
         {"1. g3 g6\n" + short_game, 40, 2, 1, 0}, // moves before the first tag are replayed, uncounted
-        {short_game + "3. Ng2 Ng7\n" + tags + "1. g3 g6 2. Bh3 Bh6 3. Ng2 Ng7\n", 40, 6, 2, 0}, // no tags: goes on
+        {short_game + "3. Ng2 Ng7\n" + tags + "1. g3 g6 2. Bh3 Bh6 3. Ng2 Ng7\n", 40, 6, 2,
+         0}, // no tags: goes on
         {"", 40, 0, 0, 0},
         {"\n\n  \n", 40, 0, 0, 0},
         // A tag line of one word: the line end after it is still there to skip to, so the
         // moves on the next line are read.
-        {"[Event]\n" + short_game.substr(tags.size()) + "[Event]\n" + short_game.substr(tags.size()), 40, 4, 2, 0},
+        {"[Event]\n" + short_game.substr(tags.size()) + "[Event]\n" + short_game.substr(tags.size()), 40, 4,
+         2, 0},
     };
     const auto castles = keys_of_game(CASTLES_MOVES);
     for (const Case &c : cases) {
@@ -336,12 +340,12 @@ TEST_F(BookMakeTest, InsertRunsAndCollisions) {
 
 TEST_F(BookMakeTest, ReportSortsCountsIntoClasses) {
     const uint16_t counts[] = {101, 65535, 100, 51, 50, 11, 10, 2, 1, 1, 1};
-    for (uint32_t i = 0; i < std::size(counts); i++) b.table[5 * i + 3] = BookEntry{5 * i + 3, i, counts[i], 0};
-    EXPECT_EQ(report(),
-              "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 11\n"
-              "Number of Hash Collisions: 0\nPositions occuring > 100 times: 2\n"
-              "50 < Positions occuring <= 100 times: 2\n10 < Positions occuring <= 50 times: 2\n"
-              "1 < Positions occuring <= 10 times: 2\nPositions occuring 1 time: 3\n");
+    for (uint32_t i = 0; i < std::size(counts); i++)
+        b.table[5 * i + 3] = BookEntry{5 * i + 3, i, counts[i], 0};
+    EXPECT_EQ(report(), "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 11\n"
+                        "Number of Hash Collisions: 0\nPositions occuring > 100 times: 2\n"
+                        "50 < Positions occuring <= 100 times: 2\n10 < Positions occuring <= 50 times: 2\n"
+                        "1 < Positions occuring <= 10 times: 2\nPositions occuring 1 time: 3\n");
 }
 
 // The whole run as the command line starts it: its messages, the file and its success.
@@ -351,17 +355,17 @@ TEST_F(BookMakeTest, MakeBookWritesTheFileAndEnds) {
     TextStream out;
     EXPECT_EQ(make_book("games.pgn", 40, out.file), BUILD_OK);
     EXPECT_EQ(out.text(), "\nBook Creation Memory Allocation:\n"
-                   "2097152 book hash entries * 12 bytes/entry = 24576 kb of RAM\n"
-                   "\nMaking a new book from input file games.pgn.\n(Max book ply of 40)\n"
-                   "(Each \".\" represents 100 games processed)\n\n"
-                   "Unexpected input: {good\nUnexpected input: move}\n"
-                   "Unexpected input: {good\nUnexpected input: move}\n"
-                   "\n\nTotal games found: 3\n"
-                   "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 22\n"
-                   "Number of Hash Collisions: 0\nPositions occuring > 100 times: 0\n"
-                   "50 < Positions occuring <= 100 times: 0\n10 < Positions occuring <= 50 times: 0\n"
-                   "1 < Positions occuring <= 10 times: 10\nPositions occuring 1 time: 12\n"
-                   "\nBook File Creation:\n10 book entries * 12 bytes/entry ~= 0 kb book size\n");
+                          "2097152 book hash entries * 12 bytes/entry = 24576 kb of RAM\n"
+                          "\nMaking a new book from input file games.pgn.\n(Max book ply of 40)\n"
+                          "(Each \".\" represents 100 games processed)\n\n"
+                          "Unexpected input: {good\nUnexpected input: move}\n"
+                          "Unexpected input: {good\nUnexpected input: move}\n"
+                          "\n\nTotal games found: 3\n"
+                          "\nBook Hash Table Report\n(Counter max is 4294967295)\n\nPositions found: 22\n"
+                          "Number of Hash Collisions: 0\nPositions occuring > 100 times: 0\n"
+                          "50 < Positions occuring <= 100 times: 0\n10 < Positions occuring <= 50 times: 0\n"
+                          "1 < Positions occuring <= 10 times: 10\nPositions occuring 1 time: 12\n"
+                          "\nBook File Creation:\n10 book entries * 12 bytes/entry ~= 0 kb book size\n");
     const BookFile f = read_book_file();
     EXPECT_EQ(key_set(f), key_set(keys_of_game(CASTLES_MOVES), 10));
 }

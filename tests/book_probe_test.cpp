@@ -120,7 +120,8 @@ TEST_F(BookProbeTest, MissingFileSwitchesTheBookOffForGood) {
 
 TEST_F(BookProbeTest, OnlyBookMoveIsAlwaysChosen) {
     // Unrelated entries around it; the position itself is not a book position, its successors are.
-    write_sorted({entry_of(key_after("g2g3"), 2), entry_of(pos.key, 900), {1, 2, 300, 0}, {BOOK_MASK, 7, 300, 0}});
+    write_sorted(
+        {entry_of(key_after("g2g3"), 2), entry_of(pos.key, 900), {1, 2, 300, 0}, {BOOK_MASK, 7, 300, 0}});
     for (int i = 0; i < 5; i++) EXPECT_EQ(book_choice(), "g2g3");
 }
 
@@ -167,13 +168,15 @@ TEST_F(BookProbeTest, AllKeysSharingABookIndexAreFound) {
             for (int run = 1; run <= 5; run++)
                 for (int at = -1; at < run; at++) { // -1: the position itself is absent
                     std::vector<BookEntry> entries;
-                    for (int i = below; i > 0; i--) entries.push_back({t - static_cast<uint32_t>(i), 9, 50, 0});
+                    for (int i = below; i > 0; i--)
+                        entries.push_back({t - static_cast<uint32_t>(i), 9, 50, 0});
                     for (int i = 0; i < run; i++) {
                         if (i == at) entries.push_back(entry_of(k, 777));
                         else if (i % 2) entries.push_back({k.low, k.high ^ (i + 1u), 60, 0});
                         else entries.push_back({k.low ^ (static_cast<uint32_t>(i + 1) << 21), k.high, 70, 0});
                     }
-                    for (int i = 1; i <= above; i++) entries.push_back({t + static_cast<uint32_t>(i), 9, 50, 0});
+                    for (int i = 1; i <= above; i++)
+                        entries.push_back({t + static_cast<uint32_t>(i), 9, 50, 0});
                     write_entries(entries);
                     std::FILE *f = std::fopen("movra.obk", "rb");
                     ASSERT_NE(f, nullptr);
@@ -234,8 +237,7 @@ TEST_F(BookProbeTest, RandomBytesNeverCrash) {
             n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[size - 4 + i])) << (8 * i);
         if (size < 4 || n == 0 || n > static_cast<uint32_t>((size - 4) / 12))
             expect_bad_count("round " + std::to_string(round));
-        else
-            book_choice();
+        else book_choice();
     }
 }
 

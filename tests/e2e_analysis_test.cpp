@@ -27,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr size_t NONE = std::string::npos;
 
-int scaled(int ms) {
-    return ms * test::time_scale();
-}
+int scaled(int ms) { return ms * test::time_scale(); }
 
 // A fresh directory (no book, no gameend.txt), removed when the case is done.
 struct TempDir {
@@ -51,8 +49,7 @@ bool parse_thinking(const std::string &line, Thinking &out) {
     Thinking t;
     long time = 0, nodes = 0;
     if (!(in >> t.depth >> t.score >> time >> nodes)) return false;
-    for (std::string w; in >> w;)
-        t.pv.push_back(w);
+    for (std::string w; in >> w;) t.pv.push_back(w);
     out = t;
     return true;
 }
@@ -269,8 +266,7 @@ TEST(Analysis, FollowsMovesAndUndoAndAnswersDot) {
     // The stat01 lines asked for before exit came before it; the "." after it is not answered.
     const std::vector<std::string> after_exit = lines_between(e, before_exit);
     size_t stats = 0;
-    for (const std::string &l : after_exit)
-        stats += l.rfind("stat01: ", 0) == 0;
+    for (const std::string &l : after_exit) stats += l.rfind("stat01: ", 0) == 0;
     EXPECT_EQ(stats, 0u) << "a . answered after exit:\n" << e.out;
     // Nothing more is searched.
     usleep(300 * 1000);
@@ -351,9 +347,7 @@ struct SettledCase {
     long last_score; // the score of the last thinking line; 0: no line
 };
 
-void PrintTo(const SettledCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const SettledCase &c, std::ostream *os) { *os << c.name; }
 
 void check_settles(const SettledCase &c) {
     TempDir dir;
@@ -405,9 +399,7 @@ void check_settles(const SettledCase &c) {
 
 class AnalysisSettles : public testing::TestWithParam<SettledCase> {};
 
-TEST_P(AnalysisSettles, StopsByItselfUntilThePositionChanges) {
-    check_settles(GetParam());
-}
+TEST_P(AnalysisSettles, StopsByItselfUntilThePositionChanges) { check_settles(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Positions, AnalysisSettles,
                          testing::Values(
@@ -532,8 +524,7 @@ void start_game(PonderGame &g, const std::vector<std::string> &args, const std::
     ASSERT_NE(g.after_move, NONE) << g.e.out;
     g.first = line.substr(5);
     Thinking last;
-    for (const std::string &l : lines_between(g.e, 0, g.after_move))
-        parse_thinking(l, last);
+    for (const std::string &l : lines_between(g.e, 0, g.after_move)) parse_thinking(l, last);
     ASSERT_GE(last.pv.size(), 2u) << "no reply expected:\n" << g.e.out;
     EXPECT_EQ(last.pv[0], g.first);
     g.expected = last.pv[1];
@@ -656,9 +647,7 @@ struct PonderLineCase {
     bool goes_on;
 };
 
-void PrintTo(const PonderLineCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const PonderLineCase &c, std::ostream *os) { *os << c.name; }
 
 class PonderingLines : public testing::TestWithParam<PonderLineCase> {};
 

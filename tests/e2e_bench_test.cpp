@@ -31,7 +31,8 @@ Positions positions_of(const std::vector<std::string> &lines) {
     for (const std::string &line : lines) {
         int index = 0, of = 0, depth = 0;
         long nodes = 0;
-        if (std::sscanf(line.c_str(), "Position %d of %d, depth %d: %ld nodes", &index, &of, &depth, &nodes) == 4) {
+        if (std::sscanf(line.c_str(), "Position %d of %d, depth %d: %ld nodes", &index, &of, &depth,
+                        &nodes) == 4) {
             p.sum += nodes;
             p.count++;
             p.depths.push_back(depth);

@@ -23,8 +23,7 @@ const char *const GAMES_PGN = "[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. 
 
 std::string joined(const std::vector<std::string> &args) {
     std::string text;
-    for (const std::string &a : args)
-        text += (text.empty() ? "" : " ") + a;
+    for (const std::string &a : args) text += (text.empty() ? "" : " ") + a;
     return text;
 }
 
@@ -86,7 +85,8 @@ TEST(CommandLine, BookFileOption) {
     ASSERT_EQ(test::run_binary({"-mbook", "games.pgn", "10"}, "", dir).exit_code, 0);
     const std::string book = dir + "/movra.obk";
     std::ofstream(dir + "/short.obk") << "abc";
-    std::ofstream(dir + "/slack.obk", std::ios::binary) << std::ifstream(book, std::ios::binary).rdbuf() << "x";
+    std::ofstream(dir + "/slack.obk", std::ios::binary)
+        << std::ifstream(book, std::ios::binary).rdbuf() << "x";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -133,11 +133,14 @@ TEST(CommandLine, ThreadCountStartsAsUsual) {
 // of the name does not matter, and the last -search counts.
 TEST(CommandLine, SearchProfiles) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-search", "strong"}, {"-SEARCH", "Strong"}, {"/search", "classic"}, {"-search", "classic", "-search", "strong"},
+        {"-search", "strong"},
+        {"-SEARCH", "Strong"},
+        {"/search", "classic"},
+        {"-search", "classic", "-search", "strong"},
         {"-search", "strong", "-tune", "rfp_margin=96", "-TUNE", "aspiration=40"}};
     for (const auto &args : cases) {
-        const test::RunResult r =
-            test::run_binary(args, "xboard\nprotover 2\nnew\nvariant knightmate\nlevel 0 0:03 0\nnopost\ngo\n");
+        const test::RunResult r = test::run_binary(
+            args, "xboard\nprotover 2\nnew\nvariant knightmate\nlevel 0 0:03 0\nnopost\ngo\n");
         EXPECT_EQ(r.err, "") << joined(args);
         EXPECT_EQ(r.exit_code, 0) << joined(args);
         const size_t at = r.out.find("\nmove ");

@@ -29,7 +29,8 @@ TEST(EvalFile, BadFilesEndTheStart) {
         {{"-evalfile", dir}, "Network file " + dir + " cannot be read!\n"},
         {{"-search", "strong", "-evalfile", dir + "/short.nnue"},
          "Network file " + dir + "/short.nnue has the wrong size for its shape (truncated?)!\n"},
-        {{"-evalfile", dir + "/text.nnue"}, "Network file " + dir + "/text.nnue is not a network file of this version!\n"},
+        {{"-evalfile", dir + "/text.nnue"},
+         "Network file " + dir + "/text.nnue is not a network file of this version!\n"},
     };
     for (const Case &c : cases) {
         const test::RunResult r = test::run_binary(c.args, "quit\n");

@@ -30,8 +30,7 @@ const Start STARTS[] = {
 
 std::string joined(const std::vector<std::string> &lines) {
     std::string text;
-    for (const std::string &l : lines)
-        text += l + "\n";
+    for (const std::string &l : lines) text += l + "\n";
     return text;
 }
 
@@ -48,8 +47,7 @@ bool shows_fen(const std::string &out, const std::string &fen) {
 
 size_t count_of(const std::string &text, const std::string &what) {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
     return n;
 }
 
@@ -159,10 +157,8 @@ TEST(Hostile, AResultIsAnnouncedOnce) {
     for (const Start &s : STARTS) {
         const test::RunResult r = run(s, lines);
         const size_t results = count_of(r.out, "1-0 {White Mates}\n");
-        if (s.args[0] == "-user")
-            EXPECT_EQ(results, 1u) << s.name << r.out;
-        else
-            EXPECT_GT(results, 1u) << s.name << r.out;
+        if (s.args[0] == "-user") EXPECT_EQ(results, 1u) << s.name << r.out;
+        else EXPECT_GT(results, 1u) << s.name << r.out;
         EXPECT_NE(r.out.find("pong 1\n"), std::string::npos) << s.name;
         EXPECT_TRUE(shows_fen(r.out, "7k/8/5Q2/8/8/8/8/K6R b - - 0 1")) << s.name;
     }
@@ -193,12 +189,10 @@ TEST(Hostile, UserModeAnswersUnderTheProtocol) {
          "tellusererror Illegal position: each side needs exactly one royal piece"},
     };
     std::vector<std::string> lines = {"force"};
-    for (const Case &c : cases)
-        lines.push_back(c.line);
+    for (const Case &c : cases) lines.push_back(c.line);
     lines.push_back("ping 9");
     const test::RunResult user = run(STARTS[2], lines);
-    for (const Case &c : cases)
-        EXPECT_NE(user.out.find("\n" + c.answer + "\n"), std::string::npos) << c.line;
+    for (const Case &c : cases) EXPECT_NE(user.out.find("\n" + c.answer + "\n"), std::string::npos) << c.line;
     EXPECT_EQ(user.out.find("pong 0"), std::string::npos);
     EXPECT_NE(user.out.find("\npong 9\n"), std::string::npos);
     // A plain start: nothing but the refused position's line and the pongs.
@@ -212,8 +206,8 @@ TEST(Hostile, UserModeAnswersUnderTheProtocol) {
 // What xboard says of the game and its players (the words it sends to every engine) needs no
 // answer: the user mode gives none, as the plain start gives none, under the protocol.
 TEST(Hostile, TheInterfacesOwnWordsGetNoAnswer) {
-    const std::vector<std::string> lines = {"force",        "computer", "name Fairy Max", "rating 2100 1900",
-                                            "ics -",        "accepted done", "rejected usermove", "ping 5"};
+    const std::vector<std::string> lines = {"force", "computer",      "name Fairy Max",    "rating 2100 1900",
+                                            "ics -", "accepted done", "rejected usermove", "ping 5"};
     for (int start : {1, 2}) {
         const test::RunResult r = run(STARTS[start], lines);
         const size_t features = r.out.find("done=1\n");
@@ -244,10 +238,8 @@ TEST(Hostile, QuitStopsASearchAtTheUserModesPrompt) {
         ASSERT_TRUE(test::send(e, "setboard rmbqkbmr/ppp2ppp/3p4/4p3/4P3/3P4/PPP2PPP/RMBQKBMR w KQkq - 0 "
                                   "3\nlevel 0 100 0\nst 1000\ngo\n"));
         ASSERT_TRUE(test::read_until(e, "\n4  ", 30000 * test::time_scale())) << e.out; // thinking at depth 4
-        if (*end)
-            ASSERT_TRUE(test::send(e, end));
-        else
-            test::close_input(e);
+        if (*end) ASSERT_TRUE(test::send(e, end));
+        else test::close_input(e);
         EXPECT_EQ(test::wait_exit(e, 10000 * test::time_scale()), 0)
             << (*end ? "quit" : "end of input") << e.out;
     }

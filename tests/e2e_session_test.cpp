@@ -127,19 +127,14 @@ std::string without_search_details(const std::string &out) {
         const bool has_newline = end != std::string::npos;
         if (!has_newline) end = out.size();
         std::string line = out.substr(begin, end - begin);
-        if (is_coordinate_move(line))
-            line = "MOVE";
-        else if (line == "NPS: N/A")
-            line = "NPS: N"; // a search shorter than a millisecond
-        else if (line.rfind("move ", 0) == 0 && is_coordinate_move(line.substr(5)))
-            line = "move MOVE";
+        if (is_coordinate_move(line)) line = "MOVE";
+        else if (line == "NPS: N/A") line = "NPS: N"; // a search shorter than a millisecond
+        else if (line.rfind("move ", 0) == 0 && is_coordinate_move(line.substr(5))) line = "move MOVE";
         else if (line.rfind("Number of nodes: ", 0) == 0 || line.rfind("NPS: ", 0) == 0) {
             std::string masked;
             for (size_t i = 0; i < line.size(); i++) {
-                if (!std::isdigit(static_cast<unsigned char>(line[i])))
-                    masked += line[i];
-                else if (i == 0 || !std::isdigit(static_cast<unsigned char>(line[i - 1])))
-                    masked += 'N';
+                if (!std::isdigit(static_cast<unsigned char>(line[i]))) masked += line[i];
+                else if (i == 0 || !std::isdigit(static_cast<unsigned char>(line[i - 1]))) masked += 'N';
             }
             line = masked;
         }

@@ -20,7 +20,8 @@ const std::string &folder() {
     if (made.empty()) {
         char name[] = "/tmp/movra-e2e-tables-XXXXXX";
         if (!mkdtemp(name)) return made;
-        const test::RunResult r = test::run_binary({"-mktables", name, "-men", "3", "-threads", "2"}, "", "", 300000);
+        const test::RunResult r =
+            test::run_binary({"-mktables", name, "-men", "3", "-threads", "2"}, "", "", 300000);
         if (r.exit_code == 0) made = name;
     }
     return made;
@@ -46,16 +47,18 @@ TEST(Tables, GeneratedWithProgress) {
 // tells the hits; an empty option unloads them and the same depth sees no mate.
 TEST(Tables, UserModePlaysFromTheTables) {
     ASSERT_FALSE(folder().empty());
-    const std::string input = "xboard\nprotover 2\negtpath movra " + folder() + "\npost\nsetboard " + LONG_MATE +
-                              "\nsd 4\ngo\ntables\noption Endgame tables=\nsetboard " + LONG_MATE +
-                              "\ngo\ntables\noption Endgame tables=" + folder() + "\ntables\nquit\n";
+    const std::string input = "xboard\nprotover 2\negtpath movra " + folder() + "\npost\nsetboard " +
+                              LONG_MATE + "\nsd 4\ngo\ntables\noption Endgame tables=\nsetboard " +
+                              LONG_MATE + "\ngo\ntables\noption Endgame tables=" + folder() +
+                              "\ntables\nquit\n";
     const test::RunResult r = test::run_binary({"-user"}, input);
     const size_t unloaded = r.out.find("No endgame tables loaded.");
     ASSERT_NE(unloaded, std::string::npos) << r.out;
     const std::string with = r.out.substr(0, unloaded), without = r.out.substr(unloaded);
     EXPECT_NE(with.find(" " + LONG_MATE_SCORE + " "), std::string::npos) << with;
     EXPECT_NE(with.find("move "), std::string::npos) << with;
-    EXPECT_NE(with.find("5 endgame tables of up to 3 men from " + folder() + "; the last search took "), std::string::npos)
+    EXPECT_NE(with.find("5 endgame tables of up to 3 men from " + folder() + "; the last search took "),
+              std::string::npos)
         << with;
     EXPECT_EQ(with.find("took 0 positions"), std::string::npos) << with;
     EXPECT_EQ(without.find(" " + LONG_MATE_SCORE + " "), std::string::npos) << without;
@@ -71,21 +74,26 @@ TEST(Tables, DamagedFolderIsRefusedAndTheEnginePlaysOn) {
     const std::string bad = folder() + "-bad";
     fs::create_directories(bad);
     for (const char *name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"})
-        fs::copy_file(folder() + "/" + name + ".mktb", bad + "/" + name + ".mktb", fs::copy_options::overwrite_existing);
+        fs::copy_file(folder() + "/" + name + ".mktb", bad + "/" + name + ".mktb",
+                      fs::copy_options::overwrite_existing);
     fs::resize_file(bad + "/KNvK.mktb", fs::file_size(bad + "/KNvK.mktb") - 1);
     {
         std::fstream f(bad + "/KQvK.mktb", std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(100);
         f.put('\x55');
     }
-    const std::string input = "xboard\nprotover 2\negtpath movra " + bad + "\negtpath movra /nonexistent\ntables\n"
-                              "setboard " + LONG_MATE + "\nsd 3\ngo\nquit\n";
+    const std::string input = "xboard\nprotover 2\negtpath movra " + bad +
+                              "\negtpath movra /nonexistent\ntables\n"
+                              "setboard " +
+                              LONG_MATE + "\nsd 3\ngo\nquit\n";
     const test::RunResult r = test::run_binary({"-user"}, input);
     EXPECT_NE(r.out.find("tellusererror endgame tables: 3 loaded from " + bad), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(bad + "/KNvK.mktb: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(truncated or damaged)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(bad + "/KQvK.mktb: damaged data"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("tellusererror no endgame tables could be loaded from /nonexistent"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tellusererror no endgame tables could be loaded from /nonexistent"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("No endgame tables loaded."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("move "), std::string::npos) << r.out;
     EXPECT_EQ(r.exit_code, 0);

@@ -37,7 +37,8 @@ std::vector<long> thinking_nodes(const std::string &out, size_t from, size_t to)
     while (std::getline(lines, line)) {
         std::istringstream words(line);
         long depth, score, time, n;
-        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && (words >> depth >> score >> time >> n))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            (words >> depth >> score >> time >> n))
             nodes.push_back(n);
     }
     return nodes;
@@ -56,13 +57,14 @@ TEST(Threads, EngineMovesUnderTheProtocol) {
         {{"-threads", "3"}, "cores 1\n"}, // "cores" overrides the command line
     };
     for (const Case &c : cases) {
-        const std::string what = (c.args.empty() ? std::string("no option") : c.args[0] + " " + c.args[1]) + ", " +
-                                 c.before_moves;
+        const std::string what =
+            (c.args.empty() ? std::string("no option") : c.args[0] + " " + c.args[1]) + ", " + c.before_moves;
         const std::string dir = test::make_temp_dir(); // no book here
         test::LiveEngine e = test::start_engine(c.args, dir);
         ASSERT_GE(e.pid, 0);
-        ASSERT_TRUE(test::send(e, std::string("xboard\nprotover 2\nnew\nvariant knightmate\nlevel 0 0:05 0\npost\n") +
-                                      c.before_moves + "e2e4\n"));
+        ASSERT_TRUE(
+            test::send(e, std::string("xboard\nprotover 2\nnew\nvariant knightmate\nlevel 0 0:05 0\npost\n") +
+                              c.before_moves + "e2e4\n"));
         const int limit = 20000 * test::time_scale();
         size_t first_end = 0, second_end = 0;
         const std::string reply = read_move(e, 0, limit, &first_end);

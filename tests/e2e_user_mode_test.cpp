@@ -25,9 +25,15 @@ const std::string SHIPPED_BOOK = MOVRA_SOURCE_DIR "/books/movra.obk";
 std::string user_features(const std::string &search_combo, const std::string &book, int ponder) {
     return "feature colors=1 myname=\"MovraKM 1.4.4 RV by Zorbeck\" time=1 variants=\"knightmate\" name=1 "
            "reuse=0 ping=1 draw=1 analyze=1 setboard=1 sigint=0 sigterm=0 ics=1 smp=1 memory=1\n"
-           "feature option=\"Search -combo " + search_combo + "\"\n"
-           "feature option=\"Book file -file " + book + "\"\n"
-           "feature option=\"Ponder -check " + std::to_string(ponder) + "\"\n"
+           "feature option=\"Search -combo " +
+           search_combo +
+           "\"\n"
+           "feature option=\"Book file -file " +
+           book +
+           "\"\n"
+           "feature option=\"Ponder -check " +
+           std::to_string(ponder) +
+           "\"\n"
            "feature egt=\"movra\" option=\"Endgame tables -path \"\n"
            "feature done=1\n";
 }
@@ -59,8 +65,9 @@ TEST(UserMode, HelpAndVersionExitZero) {
         {{"-h"}, USAGE_LINE},
         {{"-H", "-hash"}, USAGE_LINE},
         {{"-user", "--help", "-bogus"}, USAGE_LINE},
-        {{"--version"}, "MovraKM 1.4.4 RV\nCopyright (C) 2026-2027 the MovraKM developers\n"
-                        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"},
+        {{"--version"},
+         "MovraKM 1.4.4 RV\nCopyright (C) 2026-2027 the MovraKM developers\n"
+         "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"},
         {{"-search", "strong", "--VERSION"}, "MovraKM 1.4.4 RV\n"},
     };
     for (const Case &c : cases) {
@@ -71,8 +78,8 @@ TEST(UserMode, HelpAndVersionExitZero) {
     }
     // The usage names every option the command line takes.
     const std::string usage = test::run_binary({"--help"}, "").out;
-    for (const char *option : {"-user ", "-search ", "-book ", "-hash ", "-threads ", "-ponder ", "-nopause", "-mbook ",
-                               "--help", "-h ", "--version"})
+    for (const char *option : {"-user ", "-search ", "-book ", "-hash ", "-threads ", "-ponder ", "-nopause",
+                               "-mbook ", "--help", "-h ", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -80,7 +87,10 @@ TEST(UserMode, HelpAndVersionExitZero) {
 // usage's first line; the values of options are not taken for options.
 TEST(UserMode, UnknownOptionIsAnError) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-user", "-foo"}, {"-FOO", "-user"}, {"/user", "-hash", "8", "-foo"}, {"-book", SHIPPED_BOOK, "-foo", "-User"},
+        {"-user", "-foo"},
+        {"-FOO", "-user"},
+        {"/user", "-hash", "8", "-foo"},
+        {"-book", SHIPPED_BOOK, "-foo", "-User"},
     };
     for (const auto &args : cases) {
         const test::RunResult r = test::run_binary(args, "quit\n");
@@ -110,8 +120,12 @@ TEST(UserMode, TheValueOfAnOptionIsNotTheMode) {
         {{"-foo", "-tune", "-user"}, foo + "Unknown tunable or value out of its range: -user\n", 1},
         {{"-foo", "-threads", "-user"}, foo + "Thread count must be between 1 and 64!\n", 1},
         {{"-foo", "/threads", "-user"}, foo + "Thread count must be between 1 and 64!\n", 1},
-        {{"-foo", "-search", "-user"}, foo + "You must specify a search profile: movra -search <classic|strong>\n", 1},
-        {{"-foo", "/SEARCH", "-user"}, foo + "You must specify a search profile: movra -search <classic|strong>\n", 1},
+        {{"-foo", "-search", "-user"},
+         foo + "You must specify a search profile: movra -search <classic|strong>\n",
+         1},
+        {{"-foo", "/SEARCH", "-user"},
+         foo + "You must specify a search profile: movra -search <classic|strong>\n",
+         1},
         {{"-foo", "-TUNE", "/user"}, foo + "Unknown tunable or value out of its range: /user\n", 1},
         // -hash reads "-user" as a size of 0: the table's default, and the engine starts.
         {{"-foo", "-hash", "-user", "-nopause"}, foo, 0},
@@ -145,7 +159,8 @@ TEST(UserMode, FeaturesAndOptions) {
         "tellusererror option Ponder must be 1 or 0, not \"2\"\n"
         "tellusererror option Book file: couldn't open book file /nonexistent.obk\n"
         "tellusererror option Book file: file " MOVRA_SOURCE_DIR "/CMakeLists.txt is not a book\n"
-        "tellusererror there is no option \"Hash\"; the options are Search, Book file, Ponder and Endgame tables\n"
+        "tellusererror there is no option \"Hash\"; the options are Search, Book file, Ponder and Endgame "
+        "tables\n"
         "tellusererror option Search needs a value: option Search=VALUE\n"
         "tellusererror memory needs a size of at least 1 (megabytes), not \"0\"\n"
         "tellusererror memory needs a size of at least 1 (megabytes), not \"lots\"\n" +
@@ -159,9 +174,11 @@ TEST(UserMode, FeaturesAndOptions) {
 // At the prompt a refusal is a plain line, and "memory N" resizes the table to the largest
 // that fits in N megabytes and reports it.
 TEST(UserMode, MemoryAtThePrompt) {
-    const test::RunResult r = test::run_binary({"-user"}, "d\nmemory 16\nmemory 1\nmemory -3\noption Ponder=yes\nquit\n");
-    const std::string expected = test::PROMPT + test::memory_report(524288) + test::PROMPT + test::memory_report(32768) +
-                                 test::PROMPT + "memory needs a size of at least 1 (megabytes), not \"-3\"\n" +
+    const test::RunResult r =
+        test::run_binary({"-user"}, "d\nmemory 16\nmemory 1\nmemory -3\noption Ponder=yes\nquit\n");
+    const std::string expected = test::PROMPT + test::memory_report(524288) + test::PROMPT +
+                                 test::memory_report(32768) + test::PROMPT +
+                                 "memory needs a size of at least 1 (megabytes), not \"-3\"\n" +
                                  test::PROMPT + "option Ponder must be 1 or 0, not \"yes\"\n" + test::PROMPT;
     EXPECT_EQ(r.out, test::session_start() + expected);
     EXPECT_EQ(r.exit_code, 0);
@@ -173,10 +190,12 @@ TEST(UserMode, PlainStartKnowsNoOptions) {
     const test::RunResult prompt = test::run_binary({}, "d\noption Search=strong\nmemory 16\nquit\n");
     EXPECT_EQ(prompt.out, test::session_start() + test::PROMPT + "Illegal move: option search=strong\n" +
                               test::PROMPT + "Illegal move: memory 16\n" + test::PROMPT);
-    const test::RunResult xboard = test::run_binary({}, "xboard\noption Search=strong\nmemory 16\nprotover 2\nquit\n");
-    EXPECT_EQ(xboard.out, test::session_start() + "\nfeature colors=1 myname=\"MovraKM 1.4.4 RV by Zorbeck\" time=1 "
-                                         "variants=\"normal,knightmate\" name=1 reuse=0 ping=1 draw=1 analyze=0 "
-                                         "setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+    const test::RunResult xboard =
+        test::run_binary({}, "xboard\noption Search=strong\nmemory 16\nprotover 2\nquit\n");
+    EXPECT_EQ(xboard.out, test::session_start() +
+                              "\nfeature colors=1 myname=\"MovraKM 1.4.4 RV by Zorbeck\" time=1 "
+                              "variants=\"normal,knightmate\" name=1 reuse=0 ping=1 draw=1 analyze=0 "
+                              "setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
 }
 
 // The banner's pause: two seconds in a plain start, none with -nopause or -user; the output is
@@ -191,7 +210,8 @@ TEST(UserMode, NopauseSkipsOnlyTheBannersPause) {
     for (const Case &c : cases) {
         const auto start = std::chrono::steady_clock::now();
         const test::RunResult r = test::run_binary(c.args, "quit\n");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.exit_code, 0) << joined(c.args) << r.err;
         if (c.pauses) EXPECT_GE(seconds, 1.9) << joined(c.args); // the pause counts whole centiseconds
         else EXPECT_LT(seconds, 1.5) << joined(c.args);
@@ -230,9 +250,11 @@ TEST(UserMode, FindsTheShippedBook) {
         fs::remove_all(root);
         fs::remove_all(elsewhere);
         EXPECT_NE(r.out.find("feature option=\"Book file -file " + book + "\"\n"), std::string::npos)
-            << c.engine << "\n" << r.out;
+            << c.engine << "\n"
+            << r.out;
         EXPECT_EQ(r.out.find("0 0 0 0 (Book move)\nmove ") != std::string::npos, !c.book.empty())
-            << c.engine << " " << c.book << "\n" << r.out;
+            << c.engine << " " << c.book << "\n"
+            << r.out;
         EXPECT_NE(r.out.find("\nmove "), std::string::npos) << r.out;
         EXPECT_EQ(r.exit_code, 0) << c.engine;
     }
@@ -250,11 +272,12 @@ TEST(UserMode, LegalMoves) {
     };
     const Case cases[] = {
         {"rmbqkbmr/pppppppp/8/8/8/8/PPPPPPPP/RMBQKBMR w KQkq - 0 1",
-         "legal check=0 status=0 e1d3 e1f3 a2a4 a2a3 b2b4 b2b3 c2c4 c2c3 d2d4 d2d3 e2e4 e2e3 f2f4 f2f3 g2g4 g2g3 "
+         "legal check=0 status=0 e1d3 e1f3 a2a4 a2a3 b2b4 b2b3 c2c4 c2c3 d2d4 d2d3 e2e4 e2e3 f2f4 f2f3 g2g4 "
+         "g2g3 "
          "h2h4 h2h3"},
-        {"k7/4P3/8/8/8/8/8/4K2R w K - 0 1",
-         "legal check=0 status=0 e1c2 e1g2 e1d3 e1f3 e1g1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1 e7e8q e7e8r "
-         "e7e8m e7e8b"},
+        {"k7/4P3/8/8/8/8/8/4K2R w K - 0 1", "legal check=0 status=0 e1c2 e1g2 e1d3 e1f3 e1g1 h1h2 h1h3 h1h4 "
+                                            "h1h5 h1h6 h1h7 h1h8 h1g1 h1f1 e7e8q e7e8r "
+                                            "e7e8m e7e8b"},
         // The black rook on f8 attacks f1: the royal piece may not castle across it.
         {"k4r2/8/8/8/8/8/8/4K2R w K - 0 1",
          "legal check=0 status=0 e1c2 e1g2 e1d3 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1"},
@@ -283,10 +306,11 @@ TEST(UserMode, LegalMoves) {
 // it byte for byte), without the user mode's additions.
 TEST(UserMode, HelpListsEveryCommand) {
     const char *const commands[] = {
-        "quit", "exit", "diagram", "d", "perft", "new", "xboard", "nodes", "nps", "post", "nopost", "random",
-        "protover", "variant", "ping", "hard", "easy", "?", "white", "black", "force", "go", "time", "otim",
-        "level", "result", "help", "undo", "remove", "edit", "setboard", "fen", "st", "sd", "draw", "hint",
-        "bk", "analyze", ".", "cores", "option", "memory", "legal"};
+        "quit",  "exit",    "diagram", "d",        "perft",   "new",    "xboard", "nodes",  "nps",
+        "post",  "nopost",  "random",  "protover", "variant", "ping",   "hard",   "easy",   "?",
+        "white", "black",   "force",   "go",       "time",    "otim",   "level",  "result", "help",
+        "undo",  "remove",  "edit",    "setboard", "fen",     "st",     "sd",     "draw",   "hint",
+        "bk",    "analyze", ".",       "cores",    "option",  "memory", "legal"};
     for (const std::string &input : {std::string("help\nquit\n"), std::string("xboard\nhelp\nquit\n")}) {
         const test::RunResult r = test::run_binary({"-user"}, input);
         ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -301,12 +325,14 @@ TEST(UserMode, HelpListsEveryCommand) {
             if (!word.empty() && word.back() == ',') {
                 word.pop_back();
                 firsts.push_back(word);
-                word = line.substr(line.find(' ', 2) + 1, line.find(' ', line.find(' ', 2) + 1) - line.find(' ', 2) - 1);
+                word = line.substr(line.find(' ', 2) + 1,
+                                   line.find(' ', line.find(' ', 2) + 1) - line.find(' ', 2) - 1);
             }
             firsts.push_back(word);
         }
         for (const char *command : commands)
-            EXPECT_NE(std::find(firsts.begin(), firsts.end(), command), firsts.end()) << "no line for " << command;
+            EXPECT_NE(std::find(firsts.begin(), firsts.end(), command), firsts.end())
+                << "no line for " << command;
         for (const char *part : {"Moves: SAN", "e2e4", "O-O", "Thinking lines: depth, score",
                                  "time in centiseconds, nodes", "(Book move)"})
             EXPECT_NE(r.out.find(part), std::string::npos) << part;

@@ -70,9 +70,7 @@ std::string join(const std::vector<std::string> &v, const std::string &sep = " "
     return out;
 }
 
-bool starts_with(const std::string &text, const std::string &prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+bool starts_with(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool is_coordinate_move(const std::string &text) {
     if (text.size() != 4 && text.size() != 5) return false;
@@ -129,9 +127,7 @@ std::string oracle_letters(const std::string &fen) {
     return out;
 }
 
-std::vector<std::string> fen_fields(const std::string &fen) {
-    return split_words(fen);
-}
+std::vector<std::string> fen_fields(const std::string &fen) { return split_words(fen); }
 
 // Eight ranks from the placement field: board[rank 0..7 from rank 1][file 0..7], '.' empty.
 using Board = std::vector<std::string>;
@@ -187,9 +183,7 @@ struct SessionCase {
 };
 
 // gtest prints a case by its name.
-void PrintTo(const SessionCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const SessionCase &c, std::ostream *os) { *os << c.name; }
 
 class Runner {
 public:
@@ -227,12 +221,9 @@ public:
                 refused();
             } else {
                 if (!editing_ && line[0] != '~') adopt_pending();
-                if (line[0] == '?')
-                    check(line.substr(1));
-                else if (line[0] == '~')
-                    send_line(line.substr(1), true);
-                else
-                    send_line(line, false);
+                if (line[0] == '?') check(line.substr(1));
+                else if (line[0] == '~') send_line(line.substr(1), true);
+                else send_line(line, false);
             }
             if (std::getenv("MOVRA_SESSION_TRACE"))
                 std::fprintf(stderr, "%6ld ms  %s\n", test::monotonic_millis() - started, step_.c_str());
@@ -528,7 +519,8 @@ private:
     void check_engine_move(const std::string &move) {
         const std::vector<std::string> legal = legal_now();
         ASSERT_TRUE(std::find(legal.begin(), legal.end(), move) != legal.end())
-            << "the engine played " << move << ", not legal in " << shadow_fen() << "\nlegal: " << join(legal);
+            << "the engine played " << move << ", not legal in " << shadow_fen()
+            << "\nlegal: " << join(legal);
         pos_.moves.push_back(move);
         last_engine_move_ = move;
     }
@@ -559,11 +551,11 @@ private:
         search_from_ = std::max(search_from_, chunk_end_);
         if (!illegal_expected_)
             EXPECT_EQ(chunk_.find("Illegal move"), std::string::npos) << "unexpected refusal:\n" << chunk_;
-        else
-            EXPECT_NE(chunk_.find("Illegal move"), std::string::npos) << "no Illegal move in:\n" << chunk_;
+        else EXPECT_NE(chunk_.find("Illegal move"), std::string::npos) << "no Illegal move in:\n" << chunk_;
         illegal_expected_ = false;
         if (!refusal_expected_) {
-            EXPECT_EQ(chunk_.find("Illegal position"), std::string::npos) << "unexpected refusal:\n" << chunk_;
+            EXPECT_EQ(chunk_.find("Illegal position"), std::string::npos) << "unexpected refusal:\n"
+                                                                          << chunk_;
         }
     }
 
@@ -632,8 +624,7 @@ private:
             if (!synced_since_send_ || move_pending_) sync();
             if (what == "has")
                 EXPECT_NE(chunk_.find(rest), std::string::npos) << "no \"" << rest << "\" in:\n" << chunk_;
-            else
-                EXPECT_EQ(chunk_.find(rest), std::string::npos) << "\"" << rest << "\" in:\n" << chunk_;
+            else EXPECT_EQ(chunk_.find(rest), std::string::npos) << "\"" << rest << "\" in:\n" << chunk_;
         } else if (what == "order") {
             if (!synced_since_send_ || move_pending_) sync();
             const size_t bar = rest.find(" | ");
@@ -650,7 +641,8 @@ private:
                 const size_t end = e_.out.rfind('\n');
                 bool seen = false;
                 if (end != std::string::npos && end >= search_from_)
-                    for (const Thinking &t : thinking_between(search_from_, end + 1)) seen = seen || t.depth >= depth;
+                    for (const Thinking &t : thinking_between(search_from_, end + 1))
+                        seen = seen || t.depth >= depth;
                 if (seen) break;
                 ASSERT_TRUE(find_move(search_from_, nullptr).empty())
                     << "the engine moved before a thinking line of depth " << depth << ":\n"
@@ -662,10 +654,8 @@ private:
             int deepest = -1;
             for (const Thinking &t : last_search_) deepest = std::max(deepest, t.depth);
             const int n = std::stoi(w.at(2));
-            if (w.at(1) == "<=")
-                EXPECT_LE(deepest, n) << "thinking lines went deeper than " << n;
-            else
-                EXPECT_GE(deepest, n) << "the search did not reach depth " << n;
+            if (w.at(1) == "<=") EXPECT_LE(deepest, n) << "thinking lines went deeper than " << n;
+            else EXPECT_GE(deepest, n) << "the search did not reach depth " << n;
         } else if (what == "after") {
             // A lower bound: the engine used the time it was given (no scaling: a slower build
             // only thinks less deeply in it).
@@ -700,7 +690,8 @@ private:
             test::close_input(e_);
             last_send_ = test::monotonic_millis();
         } else if (what == "exit") {
-            const int code = exited_ ? 0 : test::wait_exit(e_, static_cast<int>(std::stol(rest)) * test::time_scale());
+            const int code =
+                exited_ ? 0 : test::wait_exit(e_, static_cast<int>(std::stol(rest)) * test::time_scale());
             last_event_ms_ = exited_ ? quit_at_ - last_send_ : since_send();
             EXPECT_EQ(code, 0) << "the engine did not end in time or not cleanly";
             EXPECT_LE(last_event_ms_, std::stol(rest) * test::time_scale());
@@ -718,7 +709,8 @@ private:
         EXPECT_EQ(lines.back(), "") << "the answer to bk does not end with an empty line:\n" << chunk_;
         lines.pop_back();
         for (const std::string &l : lines)
-            EXPECT_TRUE(!l.empty() && (l[0] == ' ' || l[0] == '\t')) << "bk line without a leading blank: " << l;
+            EXPECT_TRUE(!l.empty() && (l[0] == ' ' || l[0] == '\t'))
+                << "bk line without a leading blank: " << l;
         if (entries.empty()) {
             EXPECT_EQ(lines.size(), 1u) << "not one line saying the book has nothing:\n" << chunk_;
             return;
@@ -782,8 +774,8 @@ namespace {
 // the session sets no other limit.
 std::vector<std::string> protocol(std::vector<std::string> lines) {
     // The sync ends the first chunk of output: banner, diagram and feature line are no answer.
-    std::vector<std::string> out = {"xboard", "protover 2", "new", "variant knightmate", "level 0 0:10 0", "post",
-                                    "?sync"};
+    std::vector<std::string> out = {"xboard",         "protover 2", "new",  "variant knightmate",
+                                    "level 0 0:10 0", "post",       "?sync"};
     out.insert(out.end(), lines.begin(), lines.end());
     return out;
 }
@@ -809,12 +801,14 @@ const std::vector<std::string> NEW = {"new", "level 0 0:10 0"};
 // passant on d6 and promote on g8 with a capture.
 const std::vector<std::string> TO_CASTLING = {"e2e4", "e7e5", "f1c4", "f8c5", "g2g3", "g7g6", "g1g2", "g8g7"};
 const std::vector<std::string> TO_EN_PASSANT = {"e2e4", "a7a6", "e4e5", "d7d5"};
-const std::vector<std::string> TO_PROMOTION = {"h2h4", "g7g5", "h4g5", "h7h6", "g5h6", "a7a6", "h6h7", "a6a5"};
+const std::vector<std::string> TO_PROMOTION = {"h2h4", "g7g5", "h4g5", "h7h6",
+                                               "g5h6", "a7a6", "h6h7", "a6a5"};
 
 // Pieces for edit mode, xboard's way: White's after "#", Black's after "c", all in capitals.
 // Both sides can castle either way at once.
-const std::vector<std::string> EDIT_BOTH_CASTLE = {"edit", "#", "Ke1", "Ra1", "Rh1", "Md2", "Pa2", "Pb2", "Pg2", "Ph2",
-                                                   "c", "Ke8", "Ra8", "Rh8", "Md7", "Pa7", "Pb7", "Pg7", "Ph7", "."};
+const std::vector<std::string> EDIT_BOTH_CASTLE = {"edit", "#",   "Ke1", "Ra1", "Rh1", "Md2", "Pa2",
+                                                   "Pb2",  "Pg2", "Ph2", "c",   "Ke8", "Ra8", "Rh8",
+                                                   "Md7",  "Pa7", "Pb7", "Pg7", "Ph7", "."};
 const std::string BOTH_CASTLE = "r3k2r/pp1m2pp/8/8/8/8/PP1M2PP/R3K2R";
 
 struct XboardSession : ::testing::TestWithParam<SessionCase> {
@@ -853,28 +847,35 @@ TEST_P(XboardSession, EveryPositionAgreesWithFairyStockfish) {
     std::filesystem::remove_all(dir);
 }
 
-std::string case_name(const ::testing::TestParamInfo<SessionCase> &info) {
-    return info.param.name;
-}
+std::string case_name(const ::testing::TestParamInfo<SessionCase> &info) { return info.param.name; }
 
-#define SESSIONS(group, ...) \
-    INSTANTIATE_TEST_SUITE_P(group, XboardSession, ::testing::ValuesIn(std::vector<SessionCase>{__VA_ARGS__}), case_name)
+#define SESSIONS(group, ...)                                                                                 \
+    INSTANTIATE_TEST_SUITE_P(group, XboardSession,                                                           \
+                             ::testing::ValuesIn(std::vector<SessionCase>{__VA_ARGS__}), case_name)
 
 // Games the engine has always played: the harness itself is checked on them.
 SESSIONS(PlainGames,
-    {"ProtocolGame", protocol({"time 1000", "otim 1000", "e2e4", "*", "*", "*", "*", "?perft 2"})},
-    {"EngineAsWhite", protocol({"go", "*", "*", "?perft 2"})},
-    {"ForcedMovesCastlingEnPassantPromotion",
-     protocol(cat({{"force"}, TO_CASTLING, {"?perft 2", "e1g1", "?perft 3", "!e8c8", "e8g8", "?perft 2"}, NEW, {"force"},
-                   TO_EN_PASSANT, {"?perft 2", "e5d6", "?perft 2"}, NEW, {"force"},
-                   TO_PROMOTION, {"?perft 2", "h7g8m", "?perft 2", "go"}}))},
-    {"SideSetWithWhiteAndBlack", protocol({"force", "e2e4", "white", "?perft 2", "go", "?perft 2"})},
-    {"IllegalMovesRefused", protocol({"force", "!e2e5", "!e1e2", "!e8f6", "e2e4", "?perft 2"})},
-    {"MoveNow", protocol({"level 0 10 0", "time 60000", "otim 60000", "e2e4", "?thinking 4", "~?", "?move",
-                          "?within 1000", "?perft 2"})},
-    {"PingDuringTheSearchAnsweredAfterTheMove",
-     protocol({"level 0 0:30 0", "time 3000", "otim 3000", "e2e4", "~ping 5", "?order move  | pong 5"})},
-    {"PromptGame", prompt({"level 0 0:03 0", "e2e4", "*", "*", "?perft 2"})});
+         {"ProtocolGame", protocol({"time 1000", "otim 1000", "e2e4", "*", "*", "*", "*", "?perft 2"})},
+         {"EngineAsWhite", protocol({"go", "*", "*", "?perft 2"})},
+         {"ForcedMovesCastlingEnPassantPromotion",
+          protocol(cat({{"force"},
+                        TO_CASTLING,
+                        {"?perft 2", "e1g1", "?perft 3", "!e8c8", "e8g8", "?perft 2"},
+                        NEW,
+                        {"force"},
+                        TO_EN_PASSANT,
+                        {"?perft 2", "e5d6", "?perft 2"},
+                        NEW,
+                        {"force"},
+                        TO_PROMOTION,
+                        {"?perft 2", "h7g8m", "?perft 2", "go"}}))},
+         {"SideSetWithWhiteAndBlack", protocol({"force", "e2e4", "white", "?perft 2", "go", "?perft 2"})},
+         {"IllegalMovesRefused", protocol({"force", "!e2e5", "!e1e2", "!e8f6", "e2e4", "?perft 2"})},
+         {"MoveNow", protocol({"level 0 10 0", "time 60000", "otim 60000", "e2e4", "?thinking 4", "~?",
+                               "?move", "?within 1000", "?perft 2"})},
+         {"PingDuringTheSearchAnsweredAfterTheMove",
+          protocol({"level 0 0:30 0", "time 3000", "otim 3000", "e2e4", "~ping 5", "?order move  | pong 5"})},
+         {"PromptGame", prompt({"level 0 0:03 0", "e2e4", "*", "*", "?perft 2"})});
 
 } // namespace
 
@@ -882,57 +883,60 @@ namespace {
 
 // Take-backs: the position, castling rights and en passant square come back, and the engine
 // plays on from there; taking back past the start does nothing.
-SESSIONS(TakeBacks,
+SESSIONS(
+    TakeBacks,
     {"UndoOnePlyAtTheStartAndPastIt",
-     protocol({"sd 4", "force", "e2e4", "?perft 3", "undo", "?position " + START_FEN, "?perft 3", "undo", "?perft 3",
-               "e2e4", "?perft 2", "go", "?perft 2"})},
+     protocol({"sd 4", "force", "e2e4", "?perft 3", "undo", "?position " + START_FEN, "?perft 3", "undo",
+               "?perft 3", "e2e4", "?perft 2", "go", "?perft 2"})},
     {"RemoveTwoPliesAndPastTheStart",
      protocol({"sd 4", "e2e4", "remove", "?position " + START_FEN, "?perft 3", "d2d4", "?perft 2", "remove",
                "remove", "?perft 3", "e2e4", "?perft 2"})},
-    {"UndoTheEngineMoveThenGo",
-     protocol({"sd 4", "e2e4", "force", "undo", "?perft 3", "go", "?perft 2", "force", "undo", "undo", "?perft 3"})},
-    {"UndoACapture",
-     protocol({"sd 4", "force", "e2e4", "d7d5", "e4d5", "?perft 3", "undo", "?perft 3", "e4d5", "?perft 2", "undo",
-               "undo", "?perft 3", "go", "?perft 2"})},
+    {"UndoTheEngineMoveThenGo", protocol({"sd 4", "e2e4", "force", "undo", "?perft 3", "go", "?perft 2",
+                                          "force", "undo", "undo", "?perft 3"})},
+    {"UndoACapture", protocol({"sd 4", "force", "e2e4", "d7d5", "e4d5", "?perft 3", "undo", "?perft 3",
+                               "e4d5", "?perft 2", "undo", "undo", "?perft 3", "go", "?perft 2"})},
     {"UndoACastlingAndARoyalMove",
-     protocol(cat({{"sd 4", "force"}, TO_CASTLING,
+     protocol(cat({{"sd 4", "force"},
+                   TO_CASTLING,
                    {"e1g1", "?perft 2", "undo", "?perft 2", "e1g1", "e8g8", "undo", "undo", "?perft 3",
                     "e1f3", "e8f6", "?perft 2", "undo", "undo", "?perft 2", "e1g1", "?perft 2", "go"}}))},
-    {"UndoAnEnPassantCapture",
-     protocol(cat({{"sd 4", "force"}, TO_EN_PASSANT,
-                   {"e5d6", "?perft 2", "undo", "?perft 2", "e5d6", "undo", "h2h3", "a6a5", "undo", "undo",
-                    "?perft 2", "go", "?perft 2"}}))},
-    {"UndoAPromotion",
-     protocol(cat({{"sd 4", "force"}, TO_PROMOTION,
-                   {"h7g8q", "?perft 2", "undo", "?perft 2", "h7g8m", "?perft 2", "undo", "h7g8r", "undo", "undo",
-                    "?perft 3", "go", "?perft 2"}}))},
+    {"UndoAnEnPassantCapture", protocol(cat({{"sd 4", "force"},
+                                             TO_EN_PASSANT,
+                                             {"e5d6", "?perft 2", "undo", "?perft 2", "e5d6", "undo", "h2h3",
+                                              "a6a5", "undo", "undo", "?perft 2", "go", "?perft 2"}}))},
+    {"UndoAPromotion", protocol(cat({{"sd 4", "force"},
+                                     TO_PROMOTION,
+                                     {"h7g8q", "?perft 2", "undo", "?perft 2", "h7g8m", "?perft 2", "undo",
+                                      "h7g8r", "undo", "undo", "?perft 3", "go", "?perft 2"}}))},
     {"UndoAndRemoveAroundEngineMoves",
-     protocol({"sd 4", "force", "e2e4", "d7d5", "a2a3", "go", "?perft 2", "force", "undo", "?perft 2", "go", "force",
-               "remove", "?perft 3", "go", "?perft 2"})},
+     protocol({"sd 4", "force", "e2e4", "d7d5", "a2a3", "go", "?perft 2", "force", "undo", "?perft 2", "go",
+               "force", "remove", "?perft 3", "go", "?perft 2"})},
     {"UndoAtThePromptRestoresTheCounters",
-     prompt({"force", "e2e4", "e7e5", "e1f3", "e8f6", "f1c4", "?fen", "f8c5", "c4f7", "?fen", "undo", "?fen", "undo",
-             "undo", "?fen"})});
+     prompt({"force", "e2e4", "e7e5", "e1f3", "e8f6", "f1c4", "?fen", "f8c5", "c4f7", "?fen", "undo", "?fen",
+             "undo", "undo", "?fen"})});
 
 // Positions set up with edit (as xboard sends it) and with setboard.
-SESSIONS(SetUpPositions,
-    {"EditWhiteToMoveBothSidesCastle",
-     protocol(cat({{"force"}, EDIT_BOTH_CASTLE,
-                   {"?position " + BOTH_CASTLE + " w KQkq -", "?perft 2", "e1g1", "?perft 2", "go", "?perft 2"}}))},
+SESSIONS(
+    SetUpPositions,
+    {"EditWhiteToMoveBothSidesCastle", protocol(cat({{"force"},
+                                                     EDIT_BOTH_CASTLE,
+                                                     {"?position " + BOTH_CASTLE + " w KQkq -", "?perft 2",
+                                                      "e1g1", "?perft 2", "go", "?perft 2"}}))},
     {"EditBlackToMoveAfterA2a3",
-     protocol(cat({{"force", "a2a3"}, EDIT_BOTH_CASTLE,
+     protocol(cat({{"force", "a2a3"},
+                   EDIT_BOTH_CASTLE,
                    {"?position " + BOTH_CASTLE + " b KQkq -", "?perft 2", "go", "?perft 2"}}))},
     {"EditCastlingOnlyWhereRoyalAndRookAreHome",
-     protocol({"force", "edit", "#", "Ke1", "Ra1", "Rg1", "Pa2", "Ph2", "c", "Kf8", "Ra8", "Rh8", "Pa7", "Ph7", ".",
-               "?position r4k1r/p6p/8/8/8/8/P6P/R3K1R1 w Q -", "?perft 3", "go", "?perft 2"})},
+     protocol({"force", "edit", "#", "Ke1", "Ra1", "Rg1", "Pa2", "Ph2", "c", "Kf8", "Ra8", "Rh8", "Pa7",
+               "Ph7", ".", "?position r4k1r/p6p/8/8/8/8/P6P/R3K1R1 w Q -", "?perft 3", "go", "?perft 2"})},
     {"EditLeavesNoEnPassant",
-     protocol({"force", "edit", "#", "Ke1", "Pe5", "c", "Ke8", "Pd5", ".", "?position 4k3/8/8/3pP3/8/8/8/4K3 w - -",
-               "?perft 2", "!e5d6", "go", "?perft 2"})},
-    {"EditWithTheLetterN",
-     protocol({"force", "edit", "#", "Ke1", "Nd1", "Pa2", "c", "Ke8", "Nd8", "Ph7", ".",
-               "?position 3mk3/7p/8/8/8/8/P7/3MK3 w - -", "?perft 3", "go"})},
+     protocol({"force", "edit", "#", "Ke1", "Pe5", "c", "Ke8", "Pd5", ".",
+               "?position 4k3/8/8/3pP3/8/8/8/4K3 w - -", "?perft 2", "!e5d6", "go", "?perft 2"})},
+    {"EditWithTheLetterN", protocol({"force", "edit", "#", "Ke1", "Nd1", "Pa2", "c", "Ke8", "Nd8", "Ph7", ".",
+                                     "?position 3mk3/7p/8/8/8/8/P7/3MK3 w - -", "?perft 3", "go"})},
     {"EditAfterAGameForgetsItsHistory",
-     protocol({"sd 4", "e2e4", "*", "force", "edit", "#", "Ke1", "Md1", "c", "Ke8", "Md8", ".", "?perft 3", "undo",
-               "?perft 3", "go", "?perft 2"})},
+     protocol({"sd 4", "e2e4", "*", "force", "edit", "#", "Ke1", "Md1", "c", "Ke8", "Md8", ".", "?perft 3",
+               "undo", "?perft 3", "go", "?perft 2"})},
     {"SetboardWhiteToMove",
      protocol({"force", "setboard " + BOTH_CASTLE + " w KQkq - 0 1", "?perft 2", "go", "?perft 2"})},
     {"SetboardBlackToMove",
@@ -979,9 +983,9 @@ std::vector<SessionCase> refused_positions() {
     };
     std::vector<SessionCase> cases;
     for (const auto &[name, fen] : fens)
-        cases.push_back({std::string("Setboard") + name,
-                         protocol({"sd 4", "e2e4", "force", "?perft 2", "setboard " + fen, "?refused", "?perft 2",
-                                   "go", "?perft 2"})});
+        cases.push_back(
+            {std::string("Setboard") + name, protocol({"sd 4", "e2e4", "force", "?perft 2", "setboard " + fen,
+                                                       "?refused", "?perft 2", "go", "?perft 2"})});
     // Through edit mode, as xboard would send a board made with Edit Position.
     const std::vector<std::pair<const char *, std::vector<std::string>>> edits = {
         {"EditTwoWhiteRoyals", {"Ke1", "Kd1", "c", "Ke8"}},
@@ -990,7 +994,8 @@ std::vector<SessionCase> refused_positions() {
         {"EditSideNotToMoveInCheck", {"Kg1", "Re1", "c", "Ke8"}},
     };
     for (const auto &[name, pieces] : edits)
-        cases.push_back({name, protocol(cat({{"sd 4", "e2e4", "force", "edit", "#"}, pieces,
+        cases.push_back({name, protocol(cat({{"sd 4", "e2e4", "force", "edit", "#"},
+                                             pieces,
                                              {".", "?refused", "?perft 2", "go", "?perft 2"}}))});
     // At the prompt the refusal is a line of its own, and the game goes on as it was.
     cases.push_back({"SetboardAtThePrompt",
@@ -999,7 +1004,8 @@ std::vector<SessionCase> refused_positions() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(RefusedPositions, XboardSession, ::testing::ValuesIn(refused_positions()), case_name);
+INSTANTIATE_TEST_SUITE_P(RefusedPositions, XboardSession, ::testing::ValuesIn(refused_positions()),
+                         case_name);
 
 // The same sessions for each search profile: the default, and the strong one under its name.
 struct Profile {
@@ -1021,8 +1027,9 @@ std::vector<SessionCase> search_limit_cases() {
          protocol({"level 0 10 0", "st 2", "time 60000", "otim 60000", "e2e4", "?within 3500"})},
         {"LevelEndsSt", protocol({"st 10", "level 0 1 0", "time 6000", "otim 6000", "e2e4", "?within 5000"})},
         {"SdFour", protocol({"sd 4", "e2e4", "?depth <= 4", "?depth >= 4", "*", "?depth <= 4"})},
-        {"SdSixWithoutAClock", {"xboard", "protover 2", "new", "variant knightmate", "post", "?sync", "sd 6", "e2e4",
-                                "?depth >= 6", "?depth <= 6"}},
+        {"SdSixWithoutAClock",
+         {"xboard", "protover 2", "new", "variant knightmate", "post", "?sync", "sd 6", "e2e4", "?depth >= 6",
+          "?depth <= 6"}},
         {"SdAfterLevelAsXboardSendsIt",
          protocol({"level 0 1 0", "sd 5", "time 6000", "otim 6000", "e2e4", "?depth <= 5", "?depth >= 5",
                    "level 0 2 0", "time 12000", "*", "?depth <= 5", "?depth >= 5"})},
@@ -1041,7 +1048,8 @@ std::vector<SessionCase> search_limit_cases() {
     cases.push_back({"StrongSdTenWithoutAClock",
                      {"xboard", "protover 2", "new", "variant knightmate", "post", "?sync", "sd 10", "e2e4",
                       "?depth >= 10", "?depth <= 10"},
-                     "", {"-search", "strong"}});
+                     "",
+                     {"-search", "strong"}});
     return cases;
 }
 
@@ -1069,8 +1077,8 @@ std::vector<SessionCase> clock_cases() {
         for (const Clock &c : clocks) {
             const std::string cs = std::to_string(c.centiseconds), ms = std::to_string(c.centiseconds * 10);
             cases.push_back({p.prefix + std::string(c.name),
-                             protocol({c.control, "time " + cs, "otim 30000", "e2e4", "?within " + ms, "time " + cs,
-                                       "otim 30000", "*", "?within " + ms}),
+                             protocol({c.control, "time " + cs, "otim 30000", "e2e4", "?within " + ms,
+                                       "time " + cs, "otim 30000", "*", "?within " + ms}),
                              "", p.args});
         }
     return cases;
@@ -1080,7 +1088,8 @@ INSTANTIATE_TEST_SUITE_P(ClockSafety, XboardSession, ::testing::ValuesIn(clock_c
 
 // Lines that arrive while the engine thinks. The search runs to depth 7 unless a line ends it.
 std::vector<SessionCase> lines_during_the_search() {
-    const std::vector<std::string> start = {"level 0 10 0", "time 60000", "otim 60000", "sd 7", "e2e4", "?thinking 3"};
+    const std::vector<std::string> start = {"level 0 10 0", "time 60000", "otim 60000",
+                                            "sd 7",         "e2e4",       "?thinking 3"};
     std::vector<SessionCase> cases;
     const std::vector<std::pair<const char *, std::vector<std::string>>> kept = {
         {"Draw", {"~draw"}},
@@ -1097,17 +1106,20 @@ std::vector<SessionCase> lines_during_the_search() {
         {"Rejected", {"~rejected setboard"}},
     };
     for (const auto &[name, lines] : kept)
-        cases.push_back({std::string(name) + "GoesOn", protocol(cat({start, lines, {"?depth >= 7", "?perft 2"}}))});
+        cases.push_back(
+            {std::string(name) + "GoesOn", protocol(cat({start, lines, {"?depth >= 7", "?perft 2"}}))});
     const std::vector<std::pair<const char *, std::vector<std::string>>> ending = {
         {"MoveNow", {"~?", "?move", "?within 1000", "?perft 2"}},
         {"New", {"~new", "?sync", "?within 1000", "?perft 3", "level 0 0:10 0", "e2e4", "?perft 2"}},
         {"Force", {"~force", "?sync", "?within 1000", "?perft 2", "go", "?perft 2"}},
         {"Undo", {"~force", "~undo", "?sync", "?within 1000", "?perft 2", "go", "?perft 2"}},
         {"Result", {"~result 1-0 {White mates}", "?sync", "?within 1000", "new", "?perft 3"}},
-        {"Setboard", {"~force", "~setboard 3mk3/4p3/8/8/8/8/4P3/3MK3 w - - 0 1", "?sync", "?within 1000",
-                      "?perft 2", "go", "?perft 2"}},
-        {"Edit", {"~force", "~edit", "#", "Ke1", "Md1", "Pe2", "c", "Ke8", "Md8", "Pe7", ".", "?sync", "?within 1000",
-                  "?perft 2", "go", "?perft 2"}},
+        {"Setboard",
+         {"~force", "~setboard 3mk3/4p3/8/8/8/8/4P3/3MK3 w - - 0 1", "?sync", "?within 1000", "?perft 2",
+          "go", "?perft 2"}},
+        {"Edit",
+         {"~force", "~edit", "#", "Ke1", "Md1", "Pe2", "c", "Ke8", "Md8", "Pe7", ".", "?sync", "?within 1000",
+          "?perft 2", "go", "?perft 2"}},
         {"Quit", {"~quit", "?exit 1000"}},
         {"EndOfInput", {"?eof", "?exit 1000"}},
     };
@@ -1116,63 +1128,70 @@ std::vector<SessionCase> lines_during_the_search() {
         s[3] = "sd 30"; // only the line ends this search
         cases.push_back({std::string(name) + "EndsIt", protocol(s)});
     }
-    cases.push_back({"PingAnsweredAfterTheMove",
-                     protocol({"st 1", "e2e4", "?thinking 3", "~ping 5", "?order move  | pong 5", "?perft 2"})});
+    cases.push_back({"PingAnsweredAfterTheMove", protocol({"st 1", "e2e4", "?thinking 3", "~ping 5",
+                                                           "?order move  | pong 5", "?perft 2"})});
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(DuringTheSearch, XboardSession, ::testing::ValuesIn(lines_during_the_search()), case_name);
+INSTANTIATE_TEST_SUITE_P(DuringTheSearch, XboardSession, ::testing::ValuesIn(lines_during_the_search()),
+                         case_name);
 
 // Draw offers by the opponent while the engine thinks: taken when the engine's score is level,
 // left unanswered otherwise.
 const std::string BARE = "3mk3/p6p/8/8/8/8/P6P/3MK3"; // level, with enough moves for a search of a second
 SESSIONS(DrawOffers,
-    {"BarePiecesLevelTakesIt",
-     protocol({"force", "setboard " + BARE + " w - - 0 30", "d1d2", "d8d7", "d2d1", "d7d8", "st 1", "go", "~draw",
-               "?move", "?has offer draw"})},
-    {"SymmetricOpeningTakesIt",
-     protocol({"force", "e2e4", "e7e5", "d2d3", "d7d6", "g2g3", "g7g6", "b2b3", "b7b6", "st 1", "go", "?thinking 3",
-               "~draw", "?move", "?has offer draw"})},
-    {"QueenUpDeclines",
-     protocol({"force", "setboard 3qk3/8/8/8/8/8/8/3MK3 b - - 0 30", "st 1", "go", "~draw", "?move",
-               "?not offer draw"})},
-    {"QueenDownDeclines",
-     protocol({"force", "setboard 3qk3/8/8/8/8/8/8/3MK3 w - - 0 30", "st 1", "go", "~draw", "?move",
-               "?not offer draw"})});
+         {"BarePiecesLevelTakesIt",
+          protocol({"force", "setboard " + BARE + " w - - 0 30", "d1d2", "d8d7", "d2d1", "d7d8", "st 1", "go",
+                    "~draw", "?move", "?has offer draw"})},
+         {"SymmetricOpeningTakesIt",
+          protocol({"force", "e2e4", "e7e5", "d2d3", "d7d6", "g2g3", "g7g6", "b2b3", "b7b6", "st 1", "go",
+                    "?thinking 3", "~draw", "?move", "?has offer draw"})},
+         {"QueenUpDeclines", protocol({"force", "setboard 3qk3/8/8/8/8/8/8/3MK3 b - - 0 30", "st 1", "go",
+                                       "~draw", "?move", "?not offer draw"})},
+         {"QueenDownDeclines", protocol({"force", "setboard 3qk3/8/8/8/8/8/8/3MK3 w - - 0 30", "st 1", "go",
+                                         "~draw", "?move", "?not offer draw"})});
 
 // The lines exactly as xboard 4.9.1 sent them (measured with -debug, scripts/gui-scenarios):
 // a position loaded from a file or made with Edit Position, each side to move, then Machine
 // White or Black or a user move; Retract Move; Back one move then Machine Black; -st and -depth.
-const std::vector<std::string> XBOARD_EDIT = {
-    "edit", "#", "Pe4", "Mc3", "Bd3", "Mf3", "Pa2", "Pb2", "Pc2", "Qd2", "Pf2", "Pg2", "Ph2", "Ra1", "Ke1", "Rh1",
-    "c", "Ra8", "Ke8", "Rh8", "Pa7", "Pb7", "Pc7", "Qd7", "Pf7", "Pg7", "Ph7", "Mc6", "Bd6", "Mf6", "Pe5", "."};
+const std::vector<std::string> XBOARD_EDIT = {"edit", "#",   "Pe4", "Mc3", "Bd3", "Mf3", "Pa2", "Pb2",
+                                              "Pc2",  "Qd2", "Pf2", "Pg2", "Ph2", "Ra1", "Ke1", "Rh1",
+                                              "c",    "Ra8", "Ke8", "Rh8", "Pa7", "Pb7", "Pc7", "Qd7",
+                                              "Pf7",  "Pg7", "Ph7", "Mc6", "Bd6", "Mf6", "Pe5", "."};
 const std::string XBOARD_EDITED = "r3k2r/pppq1ppp/2mb1m2/4p3/4P3/2MB1M2/PPPQ1PPP/R3K2R";
-const std::vector<std::string> XBOARD_START = {"xboard", "protover 2", "accepted done", "new", "variant knightmate",
-                                               "ics -", "level 0 0:30 0", "post", "hard", "ping 1", "name user"};
-SESSIONS(AsXboardSendsIt,
+const std::vector<std::string> XBOARD_START = {
+    "xboard",         "protover 2", "accepted done", "new",    "variant knightmate", "ics -",
+    "level 0 0:30 0", "post",       "hard",          "ping 1", "name user"};
+SESSIONS(
+    AsXboardSendsIt,
     {"LoadedPositionUserCastlesThenMachineBlack",
-     cat({XBOARD_START, {"force"}, XBOARD_EDIT,
+     cat({XBOARD_START,
+          {"force"},
+          XBOARD_EDIT,
           {"?position " + XBOARD_EDITED + " w KQkq -", "time 3000", "otim 3000", "e1g1", "go", "?perft 2"}})},
-    {"LoadedPositionBlackToMoveMachineBlack",
-     cat({XBOARD_START, {"force", "a2a3"}, XBOARD_EDIT,
-          {"?position " + XBOARD_EDITED + " b KQkq -", "white", "time 3000", "otim 3000", "black", "go",
-           "?perft 2"}})},
-    {"LoadedPositionMachineWhite",
-     cat({XBOARD_START, {"force"}, XBOARD_EDIT,
-          {"black", "time 3000", "otim 3000", "white", "go", "?perft 2"}})},
-    {"RetractMove",
-     cat({XBOARD_START, {"time 3000", "otim 3000", "e2e4", "remove", "?perft 3", "time 3000", "otim 2893", "d2d4",
-                         "?perft 2"}})},
-    {"BackOneMoveThenMachineBlack",
-     cat({XBOARD_START, {"time 3000", "otim 3000", "e2e4", "force", "undo", "?perft 2", "white", "time 3000",
-                         "otim 3000", "black", "go", "?perft 2"}})},
+    {"LoadedPositionBlackToMoveMachineBlack", cat({XBOARD_START,
+                                                   {"force", "a2a3"},
+                                                   XBOARD_EDIT,
+                                                   {"?position " + XBOARD_EDITED + " b KQkq -", "white",
+                                                    "time 3000", "otim 3000", "black", "go", "?perft 2"}})},
+    {"LoadedPositionMachineWhite", cat({XBOARD_START,
+                                        {"force"},
+                                        XBOARD_EDIT,
+                                        {"black", "time 3000", "otim 3000", "white", "go", "?perft 2"}})},
+    {"RetractMove", cat({XBOARD_START,
+                         {"time 3000", "otim 3000", "e2e4", "remove", "?perft 3", "time 3000", "otim 2893",
+                          "d2d4", "?perft 2"}})},
+    {"BackOneMoveThenMachineBlack", cat({XBOARD_START,
+                                         {"time 3000", "otim 3000", "e2e4", "force", "undo", "?perft 2",
+                                          "white", "time 3000", "otim 3000", "black", "go", "?perft 2"}})},
     {"SearchTimeTwoSeconds",
-     {"xboard", "protover 2", "new", "variant knightmate", "ics -", "st 2", "post", "hard", "ping 1", "name user",
-      "time 200", "otim 200", "c2c4", "?within 3000", "time 200", "otim 109", "a2a3", "?within 3000"}},
+     {"xboard", "protover 2", "new", "variant knightmate", "ics -", "st 2", "post", "hard", "ping 1",
+      "name user", "time 200", "otim 200", "c2c4", "?within 3000", "time 200", "otim 109", "a2a3",
+      "?within 3000"}},
     {"SearchDepthFour",
      {"xboard", "protover 2", "new", "variant knightmate", "ics -", "level 0 0:30 0", "sd 4", "post", "hard",
-      "ping 1", "name user", "time 3000", "otim 3000", "c2c4", "?depth <= 4", "time 2950", "otim 2930", "a2a3",
-      "?depth <= 4"}});
+      "ping 1", "name user", "time 3000", "otim 3000", "c2c4", "?depth <= 4", "time 2950", "otim 2930",
+      "a2a3", "?depth <= 4"}});
 
 // hint and bk.
 const std::string BOOK_GAMES = "[Event \"a\"]\n1. e4 e5 2. Kf3 Kf6 *\n\n"
@@ -1181,12 +1200,12 @@ const std::string BOOK_GAMES = "[Event \"a\"]\n1. e4 e5 2. Kf3 Kf6 *\n\n"
                                "[Event \"d\"]\n1. d4 d5 *\n\n"
                                "[Event \"e\"]\n1. d4 d5 *\n\n";
 SESSIONS(HintAndBook,
-    {"HintIsTheExpectedReply", protocol({"sd 5", "e2e4", "hint", "?hint", "*", "hint", "?hint"})},
-    {"NoHintBeforeASearch", protocol({"hint", "?not Hint", "force", "e2e4", "hint", "?not Hint"})},
-    {"BookMovesWithTheirCounts",
-     protocol({"bk", "?book e4/e2e4:3 d4/d2d4:2", "force", "e2e4", "bk", "?book e5/e7e5:3", "e7e5", "bk",
-               "?book Kf3/e1f3:2", "new", "force", "a2a3", "bk", "?book"}),
-     BOOK_GAMES},
-    {"NoBookFile", protocol({"bk", "?book", "force", "e2e4", "bk", "?book"})});
+         {"HintIsTheExpectedReply", protocol({"sd 5", "e2e4", "hint", "?hint", "*", "hint", "?hint"})},
+         {"NoHintBeforeASearch", protocol({"hint", "?not Hint", "force", "e2e4", "hint", "?not Hint"})},
+         {"BookMovesWithTheirCounts",
+          protocol({"bk", "?book e4/e2e4:3 d4/d2d4:2", "force", "e2e4", "bk", "?book e5/e7e5:3", "e7e5", "bk",
+                    "?book Kf3/e1f3:2", "new", "force", "a2a3", "bk", "?book"}),
+          BOOK_GAMES},
+         {"NoBookFile", protocol({"bk", "?book", "force", "e2e4", "bk", "?book"})});
 
 } // namespace

@@ -19,7 +19,7 @@ std::string table_folder;
 EndgameTables tables;
 
 class TablesTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         if (!table_folder.empty()) return;
         char name[] = "/tmp/movra-egtb-XXXXXX";
@@ -97,7 +97,8 @@ TEST_F(TablesTest, SymmetriesKeepTheValue) {
         ::Setup s;
         clear_setup(s);
         s.castling = {false, false, false, false};
-        const int wk = static_cast<int>(rng() % 64), bk = static_cast<int>(rng() % 64), x = static_cast<int>(rng() % 64);
+        const int wk = static_cast<int>(rng() % 64), bk = static_cast<int>(rng() % 64),
+                  x = static_cast<int>(rng() % 64);
         if (wk == bk || x == wk || x == bk) continue;
         s.squares[wk] = WKING;
         s.squares[bk] = BKING;
@@ -141,7 +142,8 @@ TEST_F(TablesTest, DamagedFilesAreRefused) {
         {"KQvK", [](std::vector<uint8_t> &b) { b.resize(b.size() - 10); }, "truncated"},
         {"KRvK", [](std::vector<uint8_t> &b) { b[64 + (b.size() - 64) / 2] ^= 0x40; }, "damaged data"},
         {"KBvK", [](std::vector<uint8_t> &b) { b[33] ^= 1; }, "damaged header"}, // the entry count
-        {"KNvK", [](std::vector<uint8_t> &b) { b[8] = 2; }, "damaged header"},   // the version, under the header's check
+        {"KNvK", [](std::vector<uint8_t> &b) { b[8] = 2; },
+         "damaged header"}, // the version, under the header's check
         {"KPvK", [](std::vector<uint8_t> &b) { b.resize(20); }, "truncated header"},
     };
     for (const Case &c : cases) {
@@ -156,11 +158,14 @@ TEST_F(TablesTest, DamagedFilesAreRefused) {
     for (const Case &c : cases) {
         bool named = false;
         for (const std::string &m : messages)
-            named = named || (m.find(std::string(c.file) + ".mktb") != std::string::npos && m.find(c.says) != std::string::npos);
+            named = named || (m.find(std::string(c.file) + ".mktb") != std::string::npos &&
+                              m.find(c.says) != std::string::npos);
         EXPECT_TRUE(named) << c.file << " should be refused as " << c.says;
     }
     bool missing = false;
-    for (const std::string &m : messages) missing = missing || (m.find("missing in " + bad + ": KQvKQ.mktb") != std::string::npos && m.find("more") != std::string::npos);
+    for (const std::string &m : messages)
+        missing = missing || (m.find("missing in " + bad + ": KQvKQ.mktb") != std::string::npos &&
+                              m.find("more") != std::string::npos);
     EXPECT_TRUE(missing);
     EXPECT_EQ(t.max_men, 0);
     // One good file among them loads alone.

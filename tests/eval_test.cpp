@@ -25,22 +25,16 @@ struct NamedEvaluator {
     Evaluator fn;
 };
 constexpr NamedEvaluator evaluators[] = {
-    {"opening", evaluate_opening},
-    {"middlegame", evaluate_middlegame},
-    {"endgame", evaluate_endgame},
-    {"evaluate", evaluate},
-    {"strong", evaluate_strong},
+    {"opening", evaluate_opening}, {"middlegame", evaluate_middlegame}, {"endgame", evaluate_endgame},
+    {"evaluate", evaluate},        {"strong", evaluate_strong},
 };
 
 // Marks squares as having seen a move ("e2 e4"), as the move counters of a played game would.
 void mark_moved(Position &pos, const std::string &squares) {
-    for (size_t i = 0; i + 1 < squares.size(); i += 3)
-        pos.moved[test::square_of(&squares[i])]++;
+    for (size_t i = 0; i + 1 < squares.size(); i += 3) pos.moved[test::square_of(&squares[i])]++;
 }
 
-Square mirror_square(Square sq) {
-    return sq == 0 ? 0 : make_square(file_of(sq), 8 - rank_of(sq));
-}
+Square mirror_square(Square sq) { return sq == 0 ? 0 : make_square(file_of(sq), 8 - rank_of(sq)); }
 
 int mirror_castle(int type) {
     // clang-format off
@@ -82,8 +76,7 @@ void mirror_position(Position &pos) {
 void expect_mirror_symmetric(Position &pos, const std::string &where) {
     static Position saved; // reused, so the history vector keeps its capacity
     int before[std::size(evaluators)];
-    for (size_t e = 0; e < std::size(evaluators); e++)
-        before[e] = evaluators[e].fn(pos);
+    for (size_t e = 0; e < std::size(evaluators); e++) before[e] = evaluators[e].fn(pos);
     saved = pos;
     mirror_position(pos);
     for (size_t e = 0; e < std::size(evaluators); e++)
@@ -195,8 +188,7 @@ TEST_F(EvalScores, PieceListHoleAddsNothing) {
     pos.piece_list[pos.piece_index[D8]] = 0;
     pos.piece_index[D8] = 0;
     int with_hole[std::size(evaluators)];
-    for (size_t e = 0; e < std::size(evaluators); e++)
-        with_hole[e] = evaluators[e].fn(pos);
+    for (size_t e = 0; e < std::size(evaluators); e++) with_hole[e] = evaluators[e].fn(pos);
     EXPECT_EQ(with_hole[0], QUEEN_VALUE); // Black is a queen down
     rebuild_piece_list(pos);
     for (size_t e = 0; e < std::size(evaluators); e++)
@@ -230,14 +222,13 @@ TEST_F(EvalDispatch, PieceCountChoosesThePhase) {
 // the count below 0, and no record lies outside.
 TEST_F(EvalDispatch, StrongRecordByPieceCount) {
     test::setup(pos, "r3k3/1p3p2/8/8/3P4/8/5P2/4K2R w - -");
-    const struct {
-        int piece_count, record;
-    } cases[] = {{14, 14}, {9, 9}, {4, 4}, {0, 0}, {-1, 0}, {-6, 0}};
+    const struct { int piece_count, record; } cases[] = {{14, 14}, {9, 9}, {4, 4}, {0, 0}, {-1, 0}, {-6, 0}};
     ASSERT_NE(evaluate_with(pos, strong_records[0]), evaluate_with(pos, strong_records[14]));
     for (const auto &c : cases) {
         pos.piece_count = c.piece_count;
         EXPECT_EQ(&strong_phase_params(pos), &strong_records[c.record]) << "piece_count " << c.piece_count;
-        EXPECT_EQ(evaluate_strong(pos), evaluate_with(pos, strong_records[c.record])) << "piece_count " << c.piece_count;
+        EXPECT_EQ(evaluate_strong(pos), evaluate_with(pos, strong_records[c.record]))
+            << "piece_count " << c.piece_count;
     }
 }
 
@@ -316,7 +307,8 @@ TEST_F(EvalSymmetry, RandomGames) {
             if (legal.empty()) break;
             const int chosen = legal[rng() % legal.size()];
             make_move(pos, list, chosen);
-            expect_mirror_symmetric(pos, "game " + std::to_string(game) + " move " + std::to_string(move_number));
+            expect_mirror_symmetric(pos,
+                                    "game " + std::to_string(game) + " move " + std::to_string(move_number));
             checked++;
             if (::testing::Test::HasFailure()) return;
         }

@@ -49,18 +49,15 @@ void expect_golden(const std::string &name, const std::string &actual) {
     std::string el, al;
     int line = 1;
     while (std::getline(e, el) && std::getline(a, al) && el == al) line++;
-    ADD_FAILURE() << name << " differs first at line " << line << "\nexpected: " << el << "\nactual:   " << al;
+    ADD_FAILURE() << name << " differs first at line " << line << "\nexpected: " << el
+                  << "\nactual:   " << al;
 }
 
 } // namespace
 
-TEST(Golden, BenchSignature) {
-    EXPECT_EQ(bench::run_fixed_depth(nullptr), BENCH_SIGNATURE);
-}
+TEST(Golden, BenchSignature) { EXPECT_EQ(bench::run_fixed_depth(nullptr), BENCH_SIGNATURE); }
 
-TEST(Golden, StrongBenchSignature) {
-    EXPECT_EQ(bench::run_strong_fixed_depth(), STRONG_BENCH_SIGNATURE);
-}
+TEST(Golden, StrongBenchSignature) { EXPECT_EQ(bench::run_strong_fixed_depth(), STRONG_BENCH_SIGNATURE); }
 
 TEST(Golden, SearchTrace) {
     std::vector<bench::IterationRecord> trace;
@@ -104,7 +101,8 @@ std::string seeded_pgn(int games, int plies, uint32_t seed) {
                 if (parse_coord_move(pos, text, &m)) legal.push_back(m);
             }
             if (legal.empty()) break;
-            const size_t pick = (next() & 1) ? next() % std::min<size_t>(4, legal.size()) : next() % legal.size();
+            const size_t pick =
+                (next() & 1) ? next() % std::min<size_t>(4, legal.size()) : next() % legal.size();
             const Move m = legal[pick];
             if (p % 2 == 0) pgn += std::to_string(p / 2 + 1) + ". ";
             move_to_coord(text, m);
@@ -113,7 +111,8 @@ std::string seeded_pgn(int games, int plies, uint32_t seed) {
                 pgn += (m.castle == CASTLE_WQ || m.castle == CASTLE_BQ) ? "O-O-O" : "O-O";
             } else if (piece == WPAWN || piece == BPAWN) {
                 pgn += std::string(text, 4);
-                if (m.promoted) pgn += std::string("=") + (g % 2 && text[4] == 'n' ? 'M' : letters[m.promoted]);
+                if (m.promoted)
+                    pgn += std::string("=") + (g % 2 && text[4] == 'n' ? 'M' : letters[m.promoted]);
             } else {
                 pgn += letters[piece] + std::string(text, 4);
             }

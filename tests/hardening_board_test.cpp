@@ -35,8 +35,7 @@ TEST(HardeningBoard, EnPassantSquareOfTheOtherSideIsNoCapture) {
     Position pos;
     for (const HandedOver &c : cases) {
         test::setup(pos, c.fen);
-        for (const char *m : c.not_moves)
-            EXPECT_FALSE(generated(pos, m)) << c.fen << ": " << m;
+        for (const char *m : c.not_moves) EXPECT_FALSE(generated(pos, m)) << c.fen << ": " << m;
 
         // Counting and taking back every line leaves the board as it was.
         const Position before = pos;
@@ -52,8 +51,7 @@ TEST(HardeningBoard, EnPassantSquareOfTheOtherSideIsNoCapture) {
 using HardeningLoop = test::ShellTest;
 
 TEST_F(HardeningLoop, BlackAfterADoubleStep) {
-    for (const char *line : {"force", "e2e4", "e7e5", "black", "go"})
-        handle(line);
+    for (const char *line : {"force", "e2e4", "e7e5", "black", "go"}) handle(line);
     game.clock.moves_to_tc = 0;
     game.clock.time_left = game.clock.opp_time = 10;
     testing::internal::CaptureStdout();

@@ -35,23 +35,20 @@ void write_file(const std::string &path, const std::string &bytes) {
 std::string random_bytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string bytes(n, '\0');
-    for (char &c : bytes)
-        c = static_cast<char>(gen() & 0xff);
+    for (char &c : bytes) c = static_cast<char>(gen() & 0xff);
     return bytes;
 }
 
 std::string u32_le(uint32_t v) {
     std::string b(4, '\0');
-    for (int i = 0; i < 4; i++)
-        b[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; i++) b[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
     return b;
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -85,15 +82,12 @@ const std::string ANSWER_E4 = "xboard\nnew\nlevel 0 1 0\ntime 100\notim 100\ne2e
 TEST(HardeningSession, TwentyThousandPlyGame) {
     std::vector<std::string> game;
     const char *shuffle[4] = {"e1f3", "e8f6", "f3e1", "f6e8"};
-    for (int i = 0; i < 19996; i++)
-        game.push_back(shuffle[i % 4]);
-    for (const char *m : {"d2d4", "d7d5", "e2e4", "e7e5"})
-        game.push_back(m);
+    for (int i = 0; i < 19996; i++) game.push_back(shuffle[i % 4]);
+    for (const char *m : {"d2d4", "d7d5", "e2e4", "e7e5"}) game.push_back(m);
     ASSERT_EQ(game.size(), 20000u);
 
     std::string input = "xboard\nnew\nforce\n";
-    for (const std::string &m : game)
-        input += m + "\n";
+    for (const std::string &m : game) input += m + "\n";
     input += "level 0 1 0\ntime 100\notim 100\ngo\n";
     TempDir dir;
     const test::RunResult r = test::run_binary({}, input, dir.path, 120000 * test::time_scale());
@@ -137,7 +131,7 @@ TEST(HardeningSession, BrokenInputLines) {
     input += random_bytes(4000, 11) + "\n";
     input += "\r\r\r\nping 5\r\n";
     input += "perft -5\nperft 0\n"; // no depth to count
-    input += "ping 6";               // the last line has no newline
+    input += "ping 6";              // the last line has no newline
     TempDir dir;
     const test::RunResult r = test::run_binary({}, input, dir.path, 60000 * test::time_scale());
     EXPECT_NE(r.out.find("\npong 5\n"), std::string::npos);
@@ -176,7 +170,8 @@ TEST_P(HardeningBookFile, EngineSearchesOrEndsOnTheCount) {
     const BookCase &c = GetParam();
     TempDir dir;
     c.make(dir.path + "/movra.obk");
-    const test::RunResult r = test::run_binary({}, ANSWER_E4 + "quit\n", dir.path, 60000 * test::time_scale());
+    const test::RunResult r =
+        test::run_binary({}, ANSWER_E4 + "quit\n", dir.path, 60000 * test::time_scale());
     const std::vector<std::string> moves = engine_moves(r.out);
     if (c.plays) {
         ASSERT_EQ(moves.size(), 1u) << r.out;
@@ -193,14 +188,17 @@ TEST_P(HardeningBookFile, EngineSearchesOrEndsOnTheCount) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HardeningBookFile,
     testing::Values(
-        BookCase{"CountThatFits", [](const std::string &p) { write_file(p, random_bytes(996, 1) + u32_le(50)); }, true},
+        BookCase{"CountThatFits",
+                 [](const std::string &p) { write_file(p, random_bytes(996, 1) + u32_le(50)); }, true},
         BookCase{"CountThatFillsTheFile",
                  [](const std::string &p) { write_file(p, random_bytes(12 * 40, 2) + u32_le(40)); }, true},
         BookCase{"CountOneTooMany",
                  [](const std::string &p) { write_file(p, random_bytes(12 * 40, 3) + u32_le(41)); }, false},
         BookCase{"CountOfAllOnes",
-                 [](const std::string &p) { write_file(p, random_bytes(996, 4) + u32_le(0xffffffffu)); }, false},
-        BookCase{"CountZero", [](const std::string &p) { write_file(p, random_bytes(996, 5) + u32_le(0)); }, false},
+                 [](const std::string &p) { write_file(p, random_bytes(996, 4) + u32_le(0xffffffffu)); },
+                 false},
+        BookCase{"CountZero", [](const std::string &p) { write_file(p, random_bytes(996, 5) + u32_le(0)); },
+                 false},
         BookCase{"ThreeBytes", [](const std::string &p) { write_file(p, random_bytes(3, 6)); }, false},
         BookCase{"Empty", [](const std::string &p) { write_file(p, ""); }, false},
         BookCase{"Directory", make_directory, true}, BookCase{"Fifo", make_fifo, true},
@@ -230,8 +228,8 @@ TEST_P(HardeningGameEndFile, ResultReportsItAndGoesOn) {
     c.make(file);
     if (std::string(c.name) == "NoReadPermission" && access(file.c_str(), R_OK) == 0)
         GTEST_SKIP() << "the file stays readable to this user (root); Unreadable fails for every user";
-    const test::RunResult r = test::run_binary({}, "xboard\nresult 1-0\nforce\ne2e4\nping 3\nquit\n", dir.path,
-                                               30000 * test::time_scale());
+    const test::RunResult r = test::run_binary({}, "xboard\nresult 1-0\nforce\ne2e4\nping 3\nquit\n",
+                                               dir.path, 30000 * test::time_scale());
     EXPECT_EQ(r.err, "Could not open file gameend.txt!\n");
     EXPECT_EQ(r.out.find("tellics"), std::string::npos);
     EXPECT_NE(r.out.find("\npong 3\n"), std::string::npos);
@@ -241,7 +239,8 @@ TEST_P(HardeningGameEndFile, ResultReportsItAndGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HardeningGameEndFile,
     testing::Values(GameEndCase{"Directory", make_directory},
-                    GameEndCase{"DanglingLink", [](const std::string &p) { fs::create_symlink(p + ".nowhere", p); }},
+                    GameEndCase{"DanglingLink",
+                                [](const std::string &p) { fs::create_symlink(p + ".nowhere", p); }},
                     GameEndCase{"Fifo", make_fifo}, GameEndCase{"Device", make_device_link},
                     // A link to a path through a file: no user, root included, can open it.
                     GameEndCase{"Unreadable",
@@ -270,14 +269,13 @@ TEST_P(HardeningHashSize, AllocatesOrSaysItCannot) {
     const std::string saved = asan ? asan : "";
     setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
     const test::RunResult r = test::run_binary({"-hash", size}, "quit\n", "", 60000 * test::time_scale());
-    if (asan)
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
+    if (asan) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
     if (r.exit_code == 1 || size == "2147483647") {
         // The last line; before it a sanitizer build may warn that its allocator said no.
         const std::string message = "Couldn't allocate memory for hash tables!\n";
-        EXPECT_TRUE(r.err.size() >= message.size() && r.err.substr(r.err.size() - message.size()) == message) << r.err;
+        EXPECT_TRUE(r.err.size() >= message.size() && r.err.substr(r.err.size() - message.size()) == message)
+            << r.err;
         EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Memory Allocation"), std::string::npos);
         EXPECT_EQ(r.exit_code, 1);

@@ -39,12 +39,13 @@ void expect_fresh(const NnueNetwork &net, NnueStack &stack, const Position &pos,
     ASSERT_EQ(score, nnue_output_portable(net, fresh, pos.side)) << where;
 }
 
-void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 &rng, int depth, std::string line);
+void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 &rng, int depth,
+          std::string line);
 
 // Move i of the list, a random line of the given depth below it when it is legal, and the
 // position checked again once the move is taken back.
-void walk_move(const NnueNetwork &net, NnueStack &stack, Position &pos, MoveList &list, int i, std::mt19937 &rng,
-               int depth, const std::string &line) {
+void walk_move(const NnueNetwork &net, NnueStack &stack, Position &pos, MoveList &list, int i,
+               std::mt19937 &rng, int depth, const std::string &line) {
     Undo undo;
     char text[8];
     move_to_coord(text, list.moves[i]);
@@ -55,7 +56,8 @@ void walk_move(const NnueNetwork &net, NnueStack &stack, Position &pos, MoveList
 
 // A random line below the position: each node is evaluated on the way down and again after its
 // child is taken back; now and then a pass instead of a move.
-void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 &rng, int depth, std::string line) {
+void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 &rng, int depth,
+          std::string line) {
     expect_fresh(net, stack, pos, line);
     if (depth == 0 || ::testing::Test::HasFatalFailure()) return;
     if (rng() % 8 == 0 && !in_check(pos)) {
@@ -70,8 +72,8 @@ void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 
     list.count = 0;
     gen_moves(pos, list);
     for (int tries = 0; tries < 2 && list.count > 0; tries++)
-        walk_move(net, stack, pos, list, static_cast<int>(rng() % static_cast<unsigned>(list.count)), rng, depth - 1,
-                  line);
+        walk_move(net, stack, pos, list, static_cast<int>(rng() % static_cast<unsigned>(list.count)), rng,
+                  depth - 1, line);
 }
 
 } // namespace

@@ -77,7 +77,8 @@ TEST(NnueFile, BadFilesAreRefused) {
     with("inputs", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) { put_u32(b, 12, NNUE_INPUTS - 1); });
     with("hidden 0", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) { put_u32(b, 16, 0); });
     with("hidden not a multiple of 16", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) { put_u32(b, 16, 17); });
-    with("hidden too large", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) { put_u32(b, 16, NNUE_MAX_HIDDEN + 16); });
+    with("hidden too large", NNUE_BAD_SHAPE,
+         [](std::vector<uint8_t> &b) { put_u32(b, 16, NNUE_MAX_HIDDEN + 16); });
     with("hidden of another file", NNUE_SHORT, [](std::vector<uint8_t> &b) { put_u32(b, 16, 32); });
     with("output scale 0", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) { put_u32(b, 20, 0); });
     with("first layer scale", NNUE_BAD_SHAPE, [](std::vector<uint8_t> &b) { put_u32(b, 24, NNUE_QA + 1); });
@@ -90,8 +91,9 @@ TEST(NnueFile, BadFilesAreRefused) {
          [](std::vector<uint8_t> &b) { put_u32(b, b.size() - 4, NNUE_PSQT_LIMIT + 1); });
     const std::string path = testing::TempDir() + "nnue_case.nnue";
     for (const Case &c : cases) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(c.bytes.data()),
-                                                    static_cast<std::streamsize>(c.bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
         NnueNetwork net;
         EXPECT_EQ(nnue_load(path.c_str(), net), c.error) << c.name;
         EXPECT_EQ(nnue_parse(c.bytes.data(), c.bytes.size(), net), c.error) << c.name;

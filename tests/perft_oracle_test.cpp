@@ -113,8 +113,8 @@ std::string compare_with_oracle(Position &pos, const OracleLine &line) {
     for (int depth = 1; depth <= static_cast<int>(line.raw.size()); depth++) {
         const uint64_t raw = perft(pos, depth);
         if (raw != line.raw[depth - 1])
-            return "raw perft " + std::to_string(depth) + " gives " + std::to_string(raw) +
-                   ", the oracle " + std::to_string(line.raw[depth - 1]);
+            return "raw perft " + std::to_string(depth) + " gives " + std::to_string(raw) + ", the oracle " +
+                   std::to_string(line.raw[depth - 1]);
     }
     return "";
 }
@@ -137,8 +137,10 @@ TEST_P(PerftOracle, LegalMovesAndRawCountsAgreeWithFairyStockfish) {
     for (size_t i = first; i < last; i++) {
         std::string difference = compare_with_oracle(pos, lines[i]);
         if (!difference.empty())
-            FAIL() << "tests/data/perft_oracle.txt line " << lines[i].line_number << ", after the moves: "
-                   << (lines[i].moves.empty() ? "(none)" : joined(lines[i].moves)) << "\n" << difference;
+            FAIL() << "tests/data/perft_oracle.txt line " << lines[i].line_number
+                   << ", after the moves: " << (lines[i].moves.empty() ? "(none)" : joined(lines[i].moves))
+                   << "\n"
+                   << difference;
     }
 }
 

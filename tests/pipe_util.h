@@ -46,7 +46,8 @@ inline std::vector<std::string> wrapper_words() {
 }
 
 // The argument vector of the child: the wrapper's words, the binary, the arguments.
-inline std::vector<std::string> child_command(const std::string &binary, const std::vector<std::string> &args) {
+inline std::vector<std::string> child_command(const std::string &binary,
+                                              const std::vector<std::string> &args) {
     std::vector<std::string> command = wrapper_words();
     command.push_back(binary);
     command.insert(command.end(), args.begin(), args.end());
@@ -73,12 +74,10 @@ inline Child spawn_binary(const std::vector<std::string> &args, const std::strin
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(merge_errors ? out[1] : err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            close(fd);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char *> argv;
-        for (const std::string &a : command)
-            argv.push_back(const_cast<char *>(a.c_str()));
+        for (const std::string &a : command) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -120,10 +119,8 @@ inline RunResult run_binary(const std::vector<std::string> &args, const std::str
         for (int k = 0; k < 2; k++) {
             if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = read(fds[k].fd, buf, sizeof buf);
-            if (n > 0)
-                (k == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
-            else
-                (k == 0 ? out_open : err_open) = false;
+            if (n > 0) (k == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+            else (k == 0 ? out_open : err_open) = false;
         }
         if (to_child >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = write(to_child, input.data() + written, input.size() - written);

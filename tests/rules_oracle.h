@@ -44,8 +44,7 @@ public:
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            for (int fd : {in[0], in[1], out[0], out[1]})
-                close(fd);
+            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
             execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -153,8 +152,7 @@ private:
     bool set_position(const std::string &fen, const std::vector<std::string> &moves) {
         std::string text = "position fen " + fen;
         if (!moves.empty()) text += " moves";
-        for (const std::string &m : moves)
-            text += " " + m;
+        for (const std::string &m : moves) text += " " + m;
         return send(text);
     }
 

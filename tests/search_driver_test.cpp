@@ -63,21 +63,21 @@ TEST(AllocateTime, Examples) {
         long left, opp, inc;
         int xboard, time, bank_after;
     } cases[] = {
-        {30, 60000, 10, 0, 0, 0, 0, 0, 1900, 0},          // 10 x 6000 / 30 - 100
-        {30, 60000, 10, 300, 0, 0, 0, 0, 2100, 100},      // two thirds of the bank spent
-        {30, 60000, 10, -300, 0, 0, 0, 0, 1700, -100},    // an overdrawn bank shortens the move
-        {40, 33000, 5, 0, 0, 0, 0, 0, 725, 0},            // level 40 5:30: the base in centiseconds
-        {40, 6000, 1, 0, 0, 0, 0, 0, 75, 0},              // 40 in 1 minute: half the share, not 50
-        {40, 3000, 0, 0, 0, 0, 0, 0, 37, 0},              // 40 in 30 s: never a negative allotment
-        {0, 60000, 10, 0, 30000, 0, 0, 0, 1000, 0},       // g = 30
-        {0, 60000, 10, 0, 5000, 5000, 0, 1, 83, 0},       // under a minute: g = 60
-        {0, 60000, 10, 0, 30000, 0, 1000, 0, 2000, 0},    // the whole increment
-        {0, 60000, 10, 0, 1000, 0, 600, 0, 433, 0},       // two thirds of the increment
-        {0, 60000, 10, 0, 20000, 30000, 0, 1, 400, 0},    // opponent well ahead: g = 50
-        {0, 60000, 10, 0, 30000, 20000, 0, 1, 2000, 0},   // own lead: g = 15
-        {0, 60000, 10, 0, 30000, 20000, 0, 0, 1000, 0},   // clocks compared under the protocol only
-        {0, 60000, 10, 0, 50000, 60000, 0, 1, 1666, 0},   // ahead by a sixth but TL >= 4M/5: g stays
-        {0, 30000, 5, 0, 50000, 60000, 0, 1, 1250, 0},    // ... unless a short game without increment
+        {30, 60000, 10, 0, 0, 0, 0, 0, 1900, 0},        // 10 x 6000 / 30 - 100
+        {30, 60000, 10, 300, 0, 0, 0, 0, 2100, 100},    // two thirds of the bank spent
+        {30, 60000, 10, -300, 0, 0, 0, 0, 1700, -100},  // an overdrawn bank shortens the move
+        {40, 33000, 5, 0, 0, 0, 0, 0, 725, 0},          // level 40 5:30: the base in centiseconds
+        {40, 6000, 1, 0, 0, 0, 0, 0, 75, 0},            // 40 in 1 minute: half the share, not 50
+        {40, 3000, 0, 0, 0, 0, 0, 0, 37, 0},            // 40 in 30 s: never a negative allotment
+        {0, 60000, 10, 0, 30000, 0, 0, 0, 1000, 0},     // g = 30
+        {0, 60000, 10, 0, 5000, 5000, 0, 1, 83, 0},     // under a minute: g = 60
+        {0, 60000, 10, 0, 30000, 0, 1000, 0, 2000, 0},  // the whole increment
+        {0, 60000, 10, 0, 1000, 0, 600, 0, 433, 0},     // two thirds of the increment
+        {0, 60000, 10, 0, 20000, 30000, 0, 1, 400, 0},  // opponent well ahead: g = 50
+        {0, 60000, 10, 0, 30000, 20000, 0, 1, 2000, 0}, // own lead: g = 15
+        {0, 60000, 10, 0, 30000, 20000, 0, 0, 1000, 0}, // clocks compared under the protocol only
+        {0, 60000, 10, 0, 50000, 60000, 0, 1, 1666, 0}, // ahead by a sixth but TL >= 4M/5: g stays
+        {0, 30000, 5, 0, 50000, 60000, 0, 1, 1250, 0},  // ... unless a short game without increment
     };
     for (const Case &c : cases) {
         TimeControl tc;
@@ -225,7 +225,8 @@ TEST_F(DriverTest, ThinkOnAShortClock) {
     EXPECT_TRUE(depth3_done);
     // Every accepted iteration is reported, in order, from depth 1 on.
     ASSERT_GE(report.iterations_done.size(), 3u);
-    for (size_t i = 0; i < report.iterations_done.size(); i++) EXPECT_EQ(report.iterations_done[i], int(i) + 1);
+    for (size_t i = 0; i < report.iterations_done.size(); i++)
+        EXPECT_EQ(report.iterations_done[i], int(i) + 1);
 }
 
 // The root reports each new best move from the third iteration on, before the driver reports

@@ -21,7 +21,6 @@ constexpr const char *MATE_IN_ONE_WHITE = "k7/2p5/1p6/8/8/8/7R/4K3 w - -";
 constexpr const char *MATE_IN_ONE_BLACK = "4k3/7r/8/8/8/1P6/2P5/K7 b - -";
 constexpr const char *MATE_IN_TWO_WHITE = "k7/1rp5/1p6/8/8/8/7R/4K3 w - -"; // the b7 rook blocks once
 
-
 } // namespace
 
 TEST_F(SearchTest, MatesAtFixedDepth) {
@@ -258,8 +257,8 @@ TEST_F(SearchTest, StopInsideTheFirstRootMoveLeavesTheIterationUnfinished) {
     set_up("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq -");
     const Snapshot before(pos);
     s.iteration_depth = 4;
-    s.clock.time_for_move = 0; // used up
-    s.score_dropped = 0;   // and no extension to be had
+    s.clock.time_for_move = 0;       // used up
+    s.score_dropped = 0;             // and no extension to be had
     s.nodes = CLOCK_CHECK_NODES - 1; // the first child of the root checks the clock
     const Move best = search_root(s, 4);
     EXPECT_EQ(s.stop, 1);

@@ -97,53 +97,53 @@ TEST_F(ThreadSearch, HelpersSearchBesideTheMainThread) {
         {"2r2rk1/pp2qppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/2RQ1RK1 b - -", 6, 0, 0},
         {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - -", 8, 0, 0},
         {"k7/2p5/1p6/8/8/8/7R/4K3 w - -", 5, MATE - 2, RESULT_WHITE_MATES}, // mate in one
-        {"k7/1rp5/1p6/8/8/8/7R/4K3 w - -", 6, MATE - 4, 0},                // mate in two
-        {"k7/2p5/1pP5/1P6/8/8/8/4K3 b - -", 4, 0, RESULT_STALEMATE},       // no move at all
+        {"k7/1rp5/1p6/8/8/8/7R/4K3 w - -", 6, MATE - 4, 0},                 // mate in two
+        {"k7/2p5/1pP5/1P6/8/8/8/4K3 b - -", 4, 0, RESULT_STALEMATE},        // no move at all
     };
     for (const int profile : {PROFILE_CLASSIC, PROFILE_STRONG})
-    for (const int count : {2, 4}) {
-        for (const Case &c : cases) {
-            const std::string what =
-                std::string(c.fen) + " threads " + std::to_string(count) + " profile " + std::to_string(profile);
-            set_up(c.fen);
-            report = NodeReport{};
-            const Snapshot before(pos);
-            SearchLimits limits = to_depth(c.depth);
-            limits.profile = profile;
-            const Move best = run(count, limits);
-            if (c.outcome == RESULT_STALEMATE) {
-                EXPECT_EQ(best.from, 0) << what;
-            } else {
-                EXPECT_TRUE(legal(best)) << what << " " << coord(best);
-            }
-            if (c.score != 0) {
-                EXPECT_EQ(result.score, c.score) << what;
-            }
-            EXPECT_EQ(search_test::outcome(pos, best), c.outcome) << what;
+        for (const int count : {2, 4}) {
+            for (const Case &c : cases) {
+                const std::string what = std::string(c.fen) + " threads " + std::to_string(count) +
+                                         " profile " + std::to_string(profile);
+                set_up(c.fen);
+                report = NodeReport{};
+                const Snapshot before(pos);
+                SearchLimits limits = to_depth(c.depth);
+                limits.profile = profile;
+                const Move best = run(count, limits);
+                if (c.outcome == RESULT_STALEMATE) {
+                    EXPECT_EQ(best.from, 0) << what;
+                } else {
+                    EXPECT_TRUE(legal(best)) << what << " " << coord(best);
+                }
+                if (c.score != 0) {
+                    EXPECT_EQ(result.score, c.score) << what;
+                }
+                EXPECT_EQ(search_test::outcome(pos, best), c.outcome) << what;
 
-            const std::vector<SearchWorker *> workers = workers_of(service, profile);
-            ASSERT_EQ(workers.size(), static_cast<size_t>(count)) << what;
-            ASSERT_EQ(service.pool->helpers.size(), static_cast<size_t>(count - 1)) << what;
-            long own_nodes = 0, own_qnodes = 0;
-            for (const SearchWorker *w : workers) {
-                Snapshot left(w->pos);
-                left.p = before.p;
-                EXPECT_TRUE(left.unchanged()) << what << " thread " << w->helper;
-                EXPECT_EQ(w->shared, nullptr) << what;
-                if (w->helper == 0) continue;
-                own_nodes += w->nodes;
-                own_qnodes += w->qnodes;
+                const std::vector<SearchWorker *> workers = workers_of(service, profile);
+                ASSERT_EQ(workers.size(), static_cast<size_t>(count)) << what;
+                ASSERT_EQ(service.pool->helpers.size(), static_cast<size_t>(count - 1)) << what;
+                long own_nodes = 0, own_qnodes = 0;
+                for (const SearchWorker *w : workers) {
+                    Snapshot left(w->pos);
+                    left.p = before.p;
+                    EXPECT_TRUE(left.unchanged()) << what << " thread " << w->helper;
+                    EXPECT_EQ(w->shared, nullptr) << what;
+                    if (w->helper == 0) continue;
+                    own_nodes += w->nodes;
+                    own_qnodes += w->qnodes;
+                }
+                // The totals are the main thread's count plus every helper's.
+                EXPECT_GE(result.nodes, report.own_nodes) << what;
+                EXPECT_EQ(result.nodes, workers[0]->nodes) << what;
+                EXPECT_GE(result.nodes, own_nodes) << what;
+                EXPECT_GE(result.qnodes, own_qnodes) << what;
+                // The thinking lines count the helpers' nodes too, as far as they have reported.
+                for (size_t i = 1; i < report.total_at_thought.size(); i++)
+                    EXPECT_GE(report.total_at_thought[i], report.total_at_thought[i - 1]) << what;
             }
-            // The totals are the main thread's count plus every helper's.
-            EXPECT_GE(result.nodes, report.own_nodes) << what;
-            EXPECT_EQ(result.nodes, workers[0]->nodes) << what;
-            EXPECT_GE(result.nodes, own_nodes) << what;
-            EXPECT_GE(result.qnodes, own_qnodes) << what;
-            // The thinking lines count the helpers' nodes too, as far as they have reported.
-            for (size_t i = 1; i < report.total_at_thought.size(); i++)
-                EXPECT_GE(report.total_at_thought[i], report.total_at_thought[i - 1]) << what;
         }
-    }
 }
 
 // A search without a depth limit ends when the main thread's clock or the input says so; the
@@ -158,43 +158,43 @@ TEST_F(ThreadSearch, HelpersStopWithTheMainThread) {
         {true, "the caller asks it to stop"},
     };
     for (const int profile : {PROFILE_CLASSIC, PROFILE_STRONG})
-    for (const Case &c : cases) {
-        set_up("r1b2rk1/pp1nqppp/2pbpn2/3p4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 w - -");
-        report = NodeReport{};
-        const Snapshot before(pos);
-        SearchLimits limits;
-        limits.profile = profile;
-        limits.timed = true;
-        limits.time.clock.moves_to_tc = 0;
-        // Twenty seconds: a move of about half a second in either profile.
-        limits.time.clock.time_left = c.input_waits ? 60000 : 2000;
-        ASSERT_EQ(set_search_threads(service, 4), 4);
-        SearchRequest request;
-        request.pos = pos;
-        request.limits = limits;
-        start_search(service, request);
-        if (c.input_waits) stop_search(service);
-        result = wait_search(service);
-        const Move best = result.best;
-        EXPECT_TRUE(legal(best)) << c.why;
-        EXPECT_EQ(result.stopped, c.input_waits) << c.why;
-        const std::vector<SearchWorker *> workers = workers_of(service, profile);
-        if (!c.input_waits) {
-            EXPECT_LT(workers[0]->iteration_depth, MAX_DEPTH) << c.why;
+        for (const Case &c : cases) {
+            set_up("r1b2rk1/pp1nqppp/2pbpn2/3p4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 w - -");
+            report = NodeReport{};
+            const Snapshot before(pos);
+            SearchLimits limits;
+            limits.profile = profile;
+            limits.timed = true;
+            limits.time.clock.moves_to_tc = 0;
+            // Twenty seconds: a move of about half a second in either profile.
+            limits.time.clock.time_left = c.input_waits ? 60000 : 2000;
+            ASSERT_EQ(set_search_threads(service, 4), 4);
+            SearchRequest request;
+            request.pos = pos;
+            request.limits = limits;
+            start_search(service, request);
+            if (c.input_waits) stop_search(service);
+            result = wait_search(service);
+            const Move best = result.best;
+            EXPECT_TRUE(legal(best)) << c.why;
+            EXPECT_EQ(result.stopped, c.input_waits) << c.why;
+            const std::vector<SearchWorker *> workers = workers_of(service, profile);
+            if (!c.input_waits) {
+                EXPECT_LT(workers[0]->iteration_depth, MAX_DEPTH) << c.why;
+            }
+            long helper_nodes = 0;
+            for (const SearchWorker *h : workers) {
+                Snapshot left(h->pos);
+                left.p = before.p;
+                EXPECT_TRUE(left.unchanged()) << c.why;
+                EXPECT_EQ(h->shared, nullptr) << c.why;
+                if (h->helper == 0) continue;
+                EXPECT_LT(h->iteration_depth, MAX_DEPTH) << c.why << " helper " << h->helper;
+                helper_nodes += h->nodes;
+            }
+            // Half a second is ample for the helpers to start and search, in the slowest build too.
+            if (!c.input_waits) {
+                EXPECT_GT(helper_nodes, 0) << c.why;
+            }
         }
-        long helper_nodes = 0;
-        for (const SearchWorker *h : workers) {
-            Snapshot left(h->pos);
-            left.p = before.p;
-            EXPECT_TRUE(left.unchanged()) << c.why;
-            EXPECT_EQ(h->shared, nullptr) << c.why;
-            if (h->helper == 0) continue;
-            EXPECT_LT(h->iteration_depth, MAX_DEPTH) << c.why << " helper " << h->helper;
-            helper_nodes += h->nodes;
-        }
-        // Half a second is ample for the helpers to start and search, in the slowest build too.
-        if (!c.input_waits) {
-            EXPECT_GT(helper_nodes, 0) << c.why;
-        }
-    }
 }

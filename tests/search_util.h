@@ -89,7 +89,8 @@ struct Snapshot {
                p.side == q.side && p.ep_square == q.ep_square && p.moved == q.moved &&
                p.royal_square == q.royal_square && p.castled == q.castled && p.fifty == q.fifty &&
                p.fifty_saved[0] == q.fifty_saved[0] && p.key == q.key && p.history_count == q.history_count &&
-               std::equal(p.key_history.begin(), p.key_history.begin() + p.history_count, q.key_history.begin()) &&
+               std::equal(p.key_history.begin(), p.key_history.begin() + p.history_count,
+                          q.key_history.begin()) &&
                p.piece_count == q.piece_count;
     }
 };

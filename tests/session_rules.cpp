@@ -101,8 +101,7 @@ int main() {
         } else if (line.rfind("legal ", 0) == 0) {
             std::vector<std::string> fields;
             std::istringstream in(line.substr(6));
-            for (std::string f; std::getline(in, f, '\t');)
-                fields.push_back(f);
+            for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
             std::string move = fields.empty() ? "" : fields[0];
             if (move.size() == 5 && move[4] == 'm') move[4] = 'n';
             bool legal = false;

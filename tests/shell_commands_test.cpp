@@ -44,8 +44,7 @@ TEST_F(Commands, FixedTexts) {
         {"?", ""},
         {"nopost", ""},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(handle(c.line), c.output) << c.line;
+    for (const Case &c : cases) EXPECT_EQ(handle(c.line), c.output) << c.line;
 }
 
 TEST_F(Commands, UnknownLinesAtThePromptAndUnderTheProtocol) {
@@ -319,8 +318,10 @@ TEST_F(Commands, UserModeKeepsTheSettingOfABadNumber) {
         {"st 3", "st -1", "Error (st needs seconds, 0 or more): st -1\n"},
         {"sd 4", "sd abc", "Error (sd needs a depth, 0 or more): sd abc\n"},
         {"level 40 5 0", "level x", "Error (level needs moves, minutes[:seconds] and seconds): level x\n"},
-        {"level 40 5 0", "level 0 2:", "Error (level needs moves, minutes[:seconds] and seconds): level 0 2:\n"},
-        {"level 40 5 0", "Level 0 2 X", "Error (level needs moves, minutes[:seconds] and seconds): Level 0 2 X\n"},
+        {"level 40 5 0",
+         "level 0 2:", "Error (level needs moves, minutes[:seconds] and seconds): level 0 2:\n"},
+        {"level 40 5 0", "Level 0 2 X",
+         "Error (level needs moves, minutes[:seconds] and seconds): Level 0 2 X\n"},
         {"time 500", "time abc", "Error (time needs centiseconds): time abc\n"},
         {"otim 500", "otim 5.5", "Error (otim needs centiseconds): otim 5.5\n"},
     };
@@ -340,7 +341,8 @@ TEST_F(Commands, UserModeKeepsTheSettingOfABadNumber) {
         EXPECT_EQ(game.clock.moves_to_tc, clock.moves_to_tc) << c.bad;
     }
     // Good lines of every shape pass.
-    for (const char *line : {"level 0 2:30 12", "level 0 1 0.5", "level 40 5", "st 0.5", "sd 0", "cores 64", "time -5"})
+    for (const char *line :
+         {"level 0 2:30 12", "level 0 1 0.5", "level 40 5", "st 0.5", "sd 0", "cores 64", "time -5"})
         EXPECT_EQ(handle(line), "") << line;
     e.user.on = false;
     EXPECT_EQ(handle("cores 0"), "");
@@ -355,8 +357,8 @@ TEST_F(Commands, CoresSetsTheThreads) {
         const char *line;
         int count;
     } cases[] = {
-        {"cores 4", 4}, {"cores", 4},      {"cores lots", 4}, {"cores 0", 1},
-        {"cores 64", 64}, {"cores 65", 64}, {"cores -3", 1},  {"cores 99999999999999999999", 64},
+        {"cores 4", 4},   {"cores", 4},     {"cores lots", 4}, {"cores 0", 1},
+        {"cores 64", 64}, {"cores 65", 64}, {"cores -3", 1},   {"cores 99999999999999999999", 64},
         {"cores 2", 2},
     };
     for (const Case &c : cases) {

@@ -21,10 +21,8 @@ struct Announced {
 Announced announce_in_dir(const std::string *contents, bool as_directory = false) {
     const std::string dir = test::make_temp_dir();
     const std::string file = dir + "/gameend.txt";
-    if (as_directory)
-        std::filesystem::create_directory(file);
-    else if (contents)
-        std::ofstream(file, std::ios::binary) << *contents;
+    if (as_directory) std::filesystem::create_directory(file);
+    else if (contents) std::ofstream(file, std::ios::binary) << *contents;
     const std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     ::testing::internal::CaptureStdout();
@@ -38,9 +36,7 @@ Announced announce_in_dir(const std::string *contents, bool as_directory = false
     return a;
 }
 
-Announced announce(const std::string &contents) {
-    return announce_in_dir(&contents);
-}
+Announced announce(const std::string &contents) { return announce_in_dir(&contents); }
 
 } // namespace
 

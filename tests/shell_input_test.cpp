@@ -16,8 +16,7 @@ std::vector<std::string> read_all(const std::string &text) {
     std::FILE *stream = text.empty() ? std::tmpfile() : fmemopen(copy.data(), copy.size(), "r");
     std::vector<std::string> lines;
     char buffer[LINE_SIZE];
-    for (int guard = 0; guard < 100 && read_input_line(buffer, stream); guard++)
-        lines.push_back(buffer);
+    for (int guard = 0; guard < 100 && read_input_line(buffer, stream); guard++) lines.push_back(buffer);
     // At the end the buffer holds an empty text.
     EXPECT_STREQ(buffer, "");
     std::fclose(stream);
@@ -60,6 +59,5 @@ TEST(IsMoveText, LetterDigitLetterDigit) {
         {"e2e4", 1}, {"E2E4", 1}, {"e7e8q", 1}, {"a1h8 and more", 1}, {"z9z0", 1},  {"e2e", 0}, {"e2", 0},
         {"", 0},     {"2e4e", 0}, {"ee44", 0},  {"e2-e4", 0},         {" e2e4", 0}, {"Kf3", 0},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(is_move_text(c.text), c.expected) << c.text;
+    for (const Case &c : cases) EXPECT_EQ(is_move_text(c.text), c.expected) << c.text;
 }

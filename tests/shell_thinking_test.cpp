@@ -53,11 +53,8 @@ TEST_F(ThinkingTest, ThinkingLines) {
         int score, length;
         const char *text;
     } cases[] = {
-        {-35, 2, "5 -0.35  e2e4 e7e5 \n"},
-        {35, 1, "5  0.35  e2e4 \n"},
-        {0, 0, "5  0.00  \n"},
-        {MATE - 2, 0, "5  9999.98  \n"},
-        {-(MATE - 3), 0, "5 -9999.97  \n"},
+        {-35, 2, "5 -0.35  e2e4 e7e5 \n"}, {35, 1, "5  0.35  e2e4 \n"},        {0, 0, "5  0.00  \n"},
+        {MATE - 2, 0, "5  9999.98  \n"},   {-(MATE - 3), 0, "5 -9999.97  \n"},
     };
     for (const Case &c : cases) {
         t.line.assign(full.begin(), full.begin() + c.length);
@@ -246,7 +243,7 @@ TEST_F(ShellReportTest, BookMoveWithoutSearch) {
     EXPECT_EQ(pos.board[E4], WPAWN);
     EXPECT_EQ(e.exit_code, -1);
     EXPECT_EQ(e.search.progress.depth, -12345); // nothing searched
-    EXPECT_EQ(e.last_search.nodes, 0);         // the turn's count starts afresh, as before every turn
+    EXPECT_EQ(e.last_search.nodes, 0);          // the turn's count starts afresh, as before every turn
     EXPECT_EQ(game.time_bank, 250);
 
     e.book.path = "movra.obk";
@@ -279,7 +276,9 @@ namespace {
 struct LineKey {
     int depth = 0, score = 0;
     std::string moves;
-    bool operator==(const LineKey &o) const { return depth == o.depth && score == o.score && moves == o.moves; }
+    bool operator==(const LineKey &o) const {
+        return depth == o.depth && score == o.score && moves == o.moves;
+    }
 };
 std::vector<LineKey> thinking_lines(const std::string &out) {
     std::vector<LineKey> lines;
@@ -291,7 +290,8 @@ std::vector<LineKey> thinking_lines(const std::string &out) {
         LineKey k;
         long centis = 0, nodes = 0;
         int used = 0;
-        if (std::sscanf(line.c_str(), "%d %d %ld %ld %n", &k.depth, &k.score, &centis, &nodes, &used) < 4) continue;
+        if (std::sscanf(line.c_str(), "%d %d %ld %ld %n", &k.depth, &k.score, &centis, &nodes, &used) < 4)
+            continue;
         k.moves = line.substr(static_cast<size_t>(used));
         lines.push_back(k);
     }

@@ -115,8 +115,7 @@ TEST_F(EngineTurn, ThirdRepetitionAfterTheMove) {
     };
     for (const Case &c : cases) {
         engine_to_move(BISHOP_G2, WHITE, 1);
-        for (const char *m : c.moves)
-            ASSERT_TRUE(test::play(pos, m)) << m;
+        for (const char *m : c.moves) ASSERT_TRUE(test::play(pos, m)) << m;
         ASSERT_EQ(legal_moves(), 1);
         EXPECT_EQ(turn(), c.output);
     }
@@ -129,8 +128,8 @@ TEST_F(EngineTurn, ThirdRepetitionAfterTheMove) {
 // held, the position on the board is a third occurrence, which it claims without moving. Black's
 // one-step piece shuffles a8-b8, its rook h8-g8.
 TEST_F(EngineTurn, RepetitionCountsCastlingRights) {
-    const char *const moves[] = {"g2h1", "a8b8", "h1g2", "h8g8", "g2h1", "g8h8",
-                                 "h1g2", "b8a8", "g2h1", "a8b8"};
+    const char *const moves[] = {"g2h1", "a8b8", "h1g2", "h8g8", "g2h1",
+                                 "g8h8", "h1g2", "b8a8", "g2h1", "a8b8"};
     struct Case {
         const char *position;
         const char *output;
@@ -143,8 +142,7 @@ TEST_F(EngineTurn, RepetitionCountsCastlingRights) {
         for (const Case &c : cases) {
             engine_to_move(c.position, WHITE, 1);
             e.session.search_profile = profile;
-            for (const char *m : moves)
-                ASSERT_TRUE(test::play(pos, m)) << m;
+            for (const char *m : moves) ASSERT_TRUE(test::play(pos, m)) << m;
             ASSERT_EQ(legal_moves(), 1);
             EXPECT_EQ(turn(), c.output) << c.position << " profile " << profile;
         }

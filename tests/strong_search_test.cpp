@@ -143,7 +143,7 @@ TEST_F(StrongTest, StoppedIterationKeepsTheMoveThatRaisedAlpha) {
         StrongWorker *search = nullptr;
         Move last_done = no_move; // the best of the last finished iteration
         int last_done_depth = 0;
-        Move new_best = no_move;  // the first move of the line that differed
+        Move new_best = no_move; // the first move of the line that differed
         int new_best_depth = 0;
         void thinking(const ThinkingLine &t) override {
             if (new_best.from != 0 || last_done.from == 0 || t.line.empty()) return;
@@ -207,8 +207,8 @@ TEST_F(StrongTest, TunablesReachTheSearch) {
     EXPECT_NE(nodes_with(changed), base);
     EXPECT_EQ(nodes_with(defaults), base);
 
-    for (const char *bad : {"rfp_margin", "rfp_margin=", "=5", "rfp_margin=161", "rfp_margin=39", "nothing=3",
-                            "rfp_margin=8x"})
+    for (const char *bad :
+         {"rfp_margin", "rfp_margin=", "=5", "rfp_margin=161", "rfp_margin=39", "nothing=3", "rfp_margin=8x"})
         EXPECT_FALSE(set_tunable(changed, bad)) << bad;
     EXPECT_EQ(changed.rfp_margin, 160);
     // Every default lies in its range, and every step fits inside it.
@@ -226,17 +226,17 @@ TEST_F(StrongTest, StaticExchange) {
         const char *fen, *move;
         int value;
     } cases[] = {
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e4d5", 100},            // a free pawn
-        {"4k3/8/2p5/3p4/4P3/8/8/4K3 w - -", "e4d5", 0},            // pawn for pawn
-        {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - -", "d2d5", 100 - 900},    // the queen for a pawn
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e4d5", 100},                 // a free pawn
+        {"4k3/8/2p5/3p4/4P3/8/8/4K3 w - -", "e4d5", 0},                 // pawn for pawn
+        {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - -", "d2d5", 100 - 900},         // the queen for a pawn
         {"4k3/8/2p5/3p4/8/3R4/3R4/4K3 w - -", "d3d5", 100 - 500 + 100}, // two rooks against pawns
-        {"4k3/3n4/8/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},          // the one-step piece on d7 does not reach d5
-        {"4k3/8/4n3/3p4/8/8/3R4/4K3 w - -", "d2d5", 100 - 500},    // it guards d5 from e6
+        {"4k3/3n4/8/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},       // the one-step piece on d7 does not reach d5
+        {"4k3/8/4n3/3p4/8/8/3R4/4K3 w - -", "d2d5", 100 - 500}, // it guards d5 from e6
         {"4k3/8/8/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},
-        {"8/8/4k3/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},            // the royal piece on e6 does not guard d5
+        {"8/8/4k3/3p4/8/8/3R4/4K3 w - -", "d2d5", 100}, // the royal piece on e6 does not guard d5
         {"8/8/2k5/3p4/8/8/3R4/4K3 w - -", "d2d5", 100},
-        {"8/8/8/3p4/1k6/8/3R4/4K3 w - -", "d2d5", 100 - 500},      // from b4 it leaps to d5
-        {"4k3/8/4n3/8/8/8/3R4/4K3 w - -", "d2d5", -500},            // a quiet move onto a guarded square
+        {"8/8/8/3p4/1k6/8/3R4/4K3 w - -", "d2d5", 100 - 500}, // from b4 it leaps to d5
+        {"4k3/8/4n3/8/8/8/3R4/4K3 w - -", "d2d5", -500},      // a quiet move onto a guarded square
     };
     for (const Case &c : cases) {
         set_up(c.fen);
@@ -330,7 +330,7 @@ TEST(StrongTimePlan, IncrementsAndShortClocks) {
         int moves_made;
     } cases[] = {
         {0, 1000, 1000, 10, 0}, {0, 1000, 120, 10, 60}, {0, 1000, 30, 10, 70}, {0, 1000, 1, 10, 80},
-        {0, 30000, 500, 0, 90}, {40, 12000, 60, 0, 39},  {40, 12000, 5, 0, 20},  {0, 0, 0, 0, 0},
+        {0, 30000, 500, 0, 90}, {40, 12000, 60, 0, 39}, {40, 12000, 5, 0, 20}, {0, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         TimeControl tc;

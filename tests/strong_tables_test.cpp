@@ -12,7 +12,6 @@
 #include "search/strong.h"
 #include "search_util.h"
 
-
 namespace {
 
 EndgameTables &three_men() {
@@ -43,7 +42,8 @@ std::vector<Sample> samples(int count, int max_plies, unsigned seed) {
         Setup s;
         clear_setup(s);
         s.castling = {false, false, false, false};
-        const int wk = static_cast<int>(rng() % 64), bk = static_cast<int>(rng() % 64), x = static_cast<int>(rng() % 64);
+        const int wk = static_cast<int>(rng() % 64), bk = static_cast<int>(rng() % 64),
+                  x = static_cast<int>(rng() % 64);
         if (wk == bk || x == wk || x == bk) continue;
         s.squares[wk] = WKING;
         s.squares[bk] = BKING;

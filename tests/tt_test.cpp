@@ -40,9 +40,9 @@ TEST(TableSize, EntriesForSizes) {
         int32_t size;
         uint64_t entries;
     } cases[] = {
-        {1, 32768},               // 524288 bytes: 24 x 32768 = 786432 is the first above it
-        {8, 262144},              // the default
-        {3, 131072},              // 1572864 bytes: 24 x 65536 is exactly that, not above
+        {1, 32768},                // 524288 bytes: 24 x 32768 = 786432 is the first above it
+        {8, 262144},               // the default
+        {3, 131072},               // 1572864 bytes: 24 x 65536 is exactly that, not above
         {4096, uint64_t{1} << 27}, // 2 GiB: beyond 32-bit arithmetic
         {INT32_MAX, uint64_t{1} << 46},
     };
@@ -90,7 +90,7 @@ TEST_F(TableTest, MateScoresAreKeptFromTheStoringNode) {
     struct Case {
         int score, store_ply, stored, probe_ply, read;
     } cases[] = {
-        {MATE - 2, 1, MATE - 1, 3, MATE - 4},   // 999998 at ply 1, read at ply 3
+        {MATE - 2, 1, MATE - 1, 3, MATE - 4}, // 999998 at ply 1, read at ply 3
         {-(MATE - 3), 2, -(MATE - 1), 4, -(MATE - 5)},
         {MATE_BOUND, 5, MATE_BOUND, 1, MATE_BOUND}, // not a mate score: unchanged
         {-450, 7, -450, 2, -450},
@@ -114,7 +114,8 @@ TEST_F(TableTest, ProbeOutcomes) {
         int bound, entry_depth, score, alpha, beta, depth, outcome, value;
         const char *why;
     } cases[] = {
-        {UPPER_BOUND, 4, 50, 0, 100, 6, AVOID_NULL, -1, "shallower upper bound below beta: no null move, no cutoff"},
+        {UPPER_BOUND, 4, 50, 0, 100, 6, AVOID_NULL, -1,
+         "shallower upper bound below beta: no null move, no cutoff"},
         {UPPER_BOUND, 3, 50, 0, 100, 6, HASH_MISS, -1, "too shallow even for the null-move hint"},
         {UPPER_BOUND, 6, -10, 0, 100, 6, UPPER_BOUND, 0, "upper bound at or below alpha: alpha"},
         {UPPER_BOUND, 6, 50, 0, 100, 6, AVOID_NULL, -1, "upper bound inside the window"},
@@ -171,9 +172,7 @@ TEST_F(TableTest, TornEntryIsAMiss) {
     struct Words {
         uint64_t check, data, move;
     };
-    const auto words = [&] {
-        return Words{slot().check.load(), slot().data.load(), slot().move.load()};
-    };
+    const auto words = [&] { return Words{slot().check.load(), slot().data.load(), slot().move.load()}; };
     const HashKey key_a{0x99, 0xAA};
     const HashKey key_other{0x99 + static_cast<uint32_t>(tt.size), 0xAB}; // the same slot
     at_key(key_a.low, key_a.high);
@@ -206,7 +205,8 @@ TEST_F(TableTest, TornEntryIsAMiss) {
                 at_key(k.low, k.high);
                 int value = -1;
                 Move m = no_move;
-                EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 1, &value, &m), HASH_MISS) << c.what << " mix " << mix;
+                EXPECT_EQ(probe_hash(tt, pos, -MATE, MATE, 1, &value, &m), HASH_MISS)
+                    << c.what << " mix " << mix;
                 EXPECT_EQ(value, -1) << c.what << " mix " << mix;
                 EXPECT_EQ(m.from, 0) << c.what << " mix " << mix;
                 EXPECT_EQ(hash_table_move(tt, pos).from, 0) << c.what << " mix " << mix;
@@ -237,7 +237,9 @@ TEST(ThreadTable, ConcurrentStoresNeverMix) {
     };
     // What each key's store holds: a score, a bound and a move of its own.
     const auto score_of = [](int k) { return 1000 * (k + 1) + k; };
-    const auto move_of = [](int k) { return Move{0, static_cast<uint8_t>(E2 + k), static_cast<uint8_t>(E4 + k), EMPTY, 0, 0, 0}; };
+    const auto move_of = [](int k) {
+        return Move{0, static_cast<uint8_t>(E2 + k), static_cast<uint8_t>(E4 + k), EMPTY, 0, 0, 0};
+    };
     std::vector<long> hits(THREADS, 0), wrong(THREADS, 0);
     std::vector<std::thread> threads;
     std::atomic<int> ready{0};
@@ -261,12 +263,14 @@ TEST(ThreadTable, ConcurrentStoresNeverMix) {
                 // lower bound at beta, its score.
                 int value = 0;
                 Move m = no_move;
-                const int outcome = probe_hash(tt, pos, -MATE, bound == EXACT ? MATE : score_of(k), 5, &value, &m);
+                const int outcome =
+                    probe_hash(tt, pos, -MATE, bound == EXACT ? MATE : score_of(k), 5, &value, &m);
                 if (outcome == HASH_MISS && m.from == 0) continue;
                 hits[t]++;
                 const Move table_move = hash_table_move(tt, pos);
                 if (outcome != bound || value != score_of(k) || m.from != move_of(k).from ||
-                    m.target != move_of(k).target || (table_move.from != 0 && table_move.target != move_of(k).target))
+                    m.target != move_of(k).target ||
+                    (table_move.from != 0 && table_move.target != move_of(k).target))
                     wrong[t]++;
             }
         });

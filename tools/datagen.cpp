@@ -53,10 +53,10 @@ struct Options {
 // What the threads share: the file, the counts and the stop flag.
 struct Shared {
     std::FILE *file = nullptr;
-    std::mutex lock;            // guards the file and the counts below
-    long records = 0;           // in the file
-    long games = 0;             // finished games written by this run
-    long written = 0;           // records written by this run
+    std::mutex lock;  // guards the file and the counts below
+    long records = 0; // in the file
+    long games = 0;   // finished games written by this run
+    long written = 0; // records written by this run
     long target = 0;
     std::atomic<bool> stop{false};
 };
@@ -77,7 +77,8 @@ int legal_moves(Position &pos, MoveList &list, Move *legal) {
 }
 
 // Plays one game; returns false when the stop came first (nothing is kept then).
-bool play_game(StrongWorker &s, std::mt19937_64 &rng, const Options &o, Shared &sh, std::vector<datagen::Record> &out) {
+bool play_game(StrongWorker &s, std::mt19937_64 &rng, const Options &o, Shared &sh,
+               std::vector<datagen::Record> &out) {
     out.clear();
     Position &pos = s.pos;
     init_game(pos);
@@ -135,7 +136,8 @@ bool play_game(StrongWorker &s, std::mt19937_64 &rng, const Options &o, Shared &
         // 5. The rules' draws: fifty moves, a third occurrence, and the length limit.
         if (pos.fifty >= FIFTY_LIMIT || third_occurrence(pos) || ply >= MAX_GAME_PLIES) break;
     }
-    for (datagen::Record &r : out) r.result = static_cast<int8_t>(r.side == WHITE ? result_white : -result_white);
+    for (datagen::Record &r : out)
+        r.result = static_cast<int8_t>(r.side == WHITE ? result_white : -result_white);
     return true;
 }
 
@@ -181,8 +183,8 @@ bool parse(int argc, char **argv, Options &o) {
         else if (a == "-net") o.net = v;
         else return false;
     }
-    return !o.out.empty() && o.threads >= 1 && o.threads <= MAX_THREADS && o.depth >= 1 && o.depth <= MAX_DEPTH &&
-           o.random_plies >= 0;
+    return !o.out.empty() && o.threads >= 1 && o.threads <= MAX_THREADS && o.depth >= 1 &&
+           o.depth <= MAX_DEPTH && o.random_plies >= 0;
 }
 
 } // namespace
@@ -190,9 +192,10 @@ bool parse(int argc, char **argv, Options &o) {
 int main(int argc, char **argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: movra_datagen -o FILE [-threads N] [-depth D] [-positions N] [-random PLIES] [-seed S]"
-                     " [-net embedded|NETFILE]\n");
+        std::fprintf(
+            stderr,
+            "usage: movra_datagen -o FILE [-threads N] [-depth D] [-positions N] [-random PLIES] [-seed S]"
+            " [-net embedded|NETFILE]\n");
         return 2;
     }
     NnueNetwork loaded;
@@ -229,7 +232,8 @@ int main(int argc, char **argv) {
     // 2. The players, and the progress line until they are done.
     const long first = sh.records;
     std::vector<std::thread> threads;
-    for (int i = 0; i < o.threads; i++) threads.emplace_back(worker, i, std::cref(o), std::ref(sh), first, net);
+    for (int i = 0; i < o.threads; i++)
+        threads.emplace_back(worker, i, std::cref(o), std::ref(sh), first, net);
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
     while (!sh.stop.load()) {
@@ -244,8 +248,8 @@ int main(int argc, char **argv) {
         char left[32] = "-";
         if (sh.target > 0 && rate > 0)
             std::snprintf(left, sizeof left, "%.0f s", std::max(0.0, (sh.target - sh.records) / rate));
-        std::fprintf(stderr, "datagen: %ld records (%ld new, %ld games), %.0f/s, %.0f s, left %s\n", sh.records,
-                     sh.written, sh.games, rate, secs, left);
+        std::fprintf(stderr, "datagen: %ld records (%ld new, %ld games), %.0f/s, %.0f s, left %s\n",
+                     sh.records, sh.written, sh.games, rate, secs, left);
     }
     for (std::thread &t : threads) t.join();
     std::fclose(sh.file);

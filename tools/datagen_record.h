@@ -10,15 +10,15 @@ namespace datagen {
 
 // Little-endian on disk, exactly as laid out here.
 struct Record {
-    uint64_t occupied;  // bit i: square i (a1 = 0, b1 = 1, .. h8 = 63) holds a piece
-    uint8_t pieces[16]; // piece codes (board.h, 1..12) of the occupied squares in square order,
-                        // two per byte, the first in the low nibble; 32 pieces at most
-    int16_t score;      // the search's score in centipawns, side to move's view, within +-SCORE_LIMIT
-    int8_t result;      // the game's end for the side to move: 1 won, 0 drawn, -1 lost
-    uint8_t side;       // side to move: WHITE (1) or BLACK (0)
-    uint8_t fifty;      // plies since the last capture or pawn move
+    uint64_t occupied;   // bit i: square i (a1 = 0, b1 = 1, .. h8 = 63) holds a piece
+    uint8_t pieces[16];  // piece codes (board.h, 1..12) of the occupied squares in square order,
+                         // two per byte, the first in the low nibble; 32 pieces at most
+    int16_t score;       // the search's score in centipawns, side to move's view, within +-SCORE_LIMIT
+    int8_t result;       // the game's end for the side to move: 1 won, 0 drawn, -1 lost
+    uint8_t side;        // side to move: WHITE (1) or BLACK (0)
+    uint8_t fifty;       // plies since the last capture or pawn move
     uint8_t piece_count; // the position's piece_count
-    uint16_t ply;       // plies played in the game before this position
+    uint16_t ply;        // plies played in the game before this position
 };
 static_assert(sizeof(Record) == 32, "a record is 32 bytes");
 

@@ -14,7 +14,7 @@ struct Sample {
     uint64_t moved;    // square moved from or to
     uint8_t side, castled_white, castled_black;
     int8_t piece_count; // below 0 after captures of promoted pieces
-    float result; // 1 White won, 0.5 draw, 0 Black won
+    float result;       // 1 White won, 0.5 draw, 0 Black won
 };
 
 void unpack(const Sample &s, Position &pos);

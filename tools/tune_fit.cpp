@@ -42,7 +42,8 @@ double sigmoid(double score, double k) { return 1.0 / (1.0 + std::pow(10.0, -k *
 void read_record(const PhaseParams &p, double *out) {
     for (int f = 0; f < BLENDED_FIELDS; f++) out[f] = p.*(blended_fields[f]);
     for (int sq = 0; sq < 64; sq++) {
-        for (int t = 0; t < 6; t++) out[table_weight(t, sq)] = p.tables ? p.tables->piece[TABLE_CODES[t]][square_of(sq)] : 0;
+        for (int t = 0; t < 6; t++)
+            out[table_weight(t, sq)] = p.tables ? p.tables->piece[TABLE_CODES[t]][square_of(sq)] : 0;
         out[table_weight(TABLE_PASSED, sq)] = p.tables ? p.tables->passed[WHITE][square_of(sq)] : 0;
     }
 }
@@ -125,11 +126,13 @@ Anchors anchors_of(const Weights &w) {
     Anchors a = start_anchors();
     for (int k = 0; k < ANCHORS; k++) {
         const double *p = &w.w[k * PER_ANCHOR];
-        for (int f = 0; f < BLENDED_FIELDS; f++) a[k].params.*(blended_fields[f]) = static_cast<int>(std::lround(p[f]));
+        for (int f = 0; f < BLENDED_FIELDS; f++)
+            a[k].params.*(blended_fields[f]) = static_cast<int>(std::lround(p[f]));
         std::array<Grid, 6> grids{};
         Grid passed{};
         for (int sq = 0; sq < 64; sq++) {
-            for (int t = 0; t < 6; t++) grids[t][cell_of(sq)] = static_cast<int>(std::lround(p[table_weight(t, sq)]));
+            for (int t = 0; t < 6; t++)
+                grids[t][cell_of(sq)] = static_cast<int>(std::lround(p[table_weight(t, sq)]));
             passed[cell_of(sq)] = static_cast<int>(std::lround(p[table_weight(TABLE_PASSED, sq)]));
         }
         a[k].tables = piece_tables(grids, passed);
@@ -193,8 +196,9 @@ Linear linearise(const std::vector<Sample> &samples, int threads) {
                 if (t != 0) continue;
                 // Passed as the frame counts it: no enemy pawn on its file, none ahead beside it.
                 const int f = sq % 8 + 1, r = sq / 8;
-                const bool passed = white ? highest[BLACK][f] < 0 && highest[BLACK][f - 1] <= r && highest[BLACK][f + 1] <= r
-                                          : lowest[WHITE][f] > 7 && lowest[WHITE][f - 1] >= r && lowest[WHITE][f + 1] >= r;
+                const bool passed =
+                    white ? highest[BLACK][f] < 0 && highest[BLACK][f - 1] <= r && highest[BLACK][f + 1] <= r
+                          : lowest[WHITE][f] > 7 && lowest[WHITE][f - 1] >= r && lowest[WHITE][f + 1] >= r;
                 if (passed) add(table_weight(TABLE_PASSED, white ? sq : mirrored), white ? 1 : -1);
             }
             part.length.push_back(static_cast<uint32_t>(part.index.size() - before));
@@ -285,7 +289,8 @@ double fit(const Linear &lin, Weights &w, double k, int iterations, int threads)
                 const double p = sigmoid(score_of(lin, count_w.data(), i), k);
                 const double d = -2.0 * (lin.result[i] - p) * p * (1 - p) * scale;
                 double *gc = &g[lin.count[i] * PER_ANCHOR];
-                for (uint32_t j = lin.start[i]; j < lin.start[i + 1]; j++) gc[lin.index[j]] += d * lin.coef[j];
+                for (uint32_t j = lin.start[i]; j < lin.start[i + 1]; j++)
+                    gc[lin.index[j]] += d * lin.coef[j];
             }
         });
         // Each count's gradient goes to the two anchors around it, by their shares of its weights.
@@ -304,7 +309,8 @@ double fit(const Linear &lin, Weights &w, double k, int iterations, int threads)
             const double gj = g[j] / static_cast<double>(n) + 2 * decay * (w.w[j] - start.w[j]);
             first[j] = beta1 * first[j] + (1 - beta1) * gj;
             second[j] = beta2 * second[j] + (1 - beta2) * gj * gj;
-            const double mh = first[j] / (1 - std::pow(beta1, it)), vh = second[j] / (1 - std::pow(beta2, it));
+            const double mh = first[j] / (1 - std::pow(beta1, it)),
+                         vh = second[j] / (1 - std::pow(beta2, it));
             w.w[j] -= lr * mh / (std::sqrt(vh) + 1e-12);
         }
         for (int a = 0; a < ANCHORS; a++) {

@@ -97,7 +97,10 @@ int read_games(const char *path, int max_games, std::vector<Sample> &fit, std::v
         }
         if (line.rfind("[Result \"", 0) == 0) {
             const std::string r = line.substr(9);
-            result = r.rfind("1-0", 0) == 0 ? 1.0f : r.rfind("0-1", 0) == 0 ? 0.0f : r.rfind("1/2", 0) == 0 ? 0.5f : -1;
+            result = r.rfind("1-0", 0) == 0   ? 1.0f
+                     : r.rfind("0-1", 0) == 0 ? 0.0f
+                     : r.rfind("1/2", 0) == 0 ? 0.5f
+                                              : -1;
         } else if (!line.empty() && line[0] != '[') {
             // Comments on one line only: the games are the generator's own.
             std::string clean;

@@ -17,7 +17,8 @@
 
 namespace {
 
-const char *table_names[TABLES] = {"pawn", "one-step piece", "bishop", "rook", "queen", "royal piece", "passed pawn"};
+const char *table_names[TABLES] = {"pawn",  "one-step piece", "bishop",     "rook",
+                                   "queen", "royal piece",    "passed pawn"};
 
 void write_grid(std::FILE *out, const Anchor &a, int t) {
     std::fprintf(out, "        // %s\n", table_names[t]);
@@ -25,7 +26,8 @@ void write_grid(std::FILE *out, const Anchor &a, int t) {
         std::fprintf(out, "       ");
         for (int file = 0; file < 8; file++) {
             const Square sq = make_square(file, rank);
-            std::fprintf(out, " %4d,", t == TABLE_PASSED ? a.tables.passed[WHITE][sq] : a.tables.piece[TABLE_CODES[t]][sq]);
+            std::fprintf(out, " %4d,",
+                         t == TABLE_PASSED ? a.tables.passed[WHITE][sq] : a.tables.piece[TABLE_CODES[t]][sq]);
         }
         std::fprintf(out, "\n");
     }
@@ -33,7 +35,9 @@ void write_grid(std::FILE *out, const Anchor &a, int t) {
 
 void write_params(std::FILE *out, const PhaseParams &p) {
     auto field = [&](const char *f, long v) { std::fprintf(out, "        .%s = %ld,\n", f, v); };
-    auto flag = [&](const char *f, bool v) { std::fprintf(out, "        .%s = %s,\n", f, v ? "true" : "false"); };
+    auto flag = [&](const char *f, bool v) {
+        std::fprintf(out, "        .%s = %s,\n", f, v ? "true" : "false");
+    };
     field("pawn_value", p.pawn_value);
     field("one_step_value", p.one_step_value);
     field("bishop_value", p.bishop_value);
@@ -101,8 +105,10 @@ bool write_file(const char *path, const Anchors &anchors, const std::string &sum
         std::fprintf(out, "    })},\n");
     }
     std::fprintf(out, "}};\n// clang-format on\n\n"
-                      "inline constexpr std::array<PieceTables, BLEND_COUNTS> strong_tables = blend_tables(strong_anchors);\n"
-                      "inline constexpr std::array<PhaseParams, BLEND_COUNTS> strong_records = blend_records(strong_anchors, strong_tables);\n");
+                      "inline constexpr std::array<PieceTables, BLEND_COUNTS> strong_tables = "
+                      "blend_tables(strong_anchors);\n"
+                      "inline constexpr std::array<PhaseParams, BLEND_COUNTS> strong_records = "
+                      "blend_records(strong_anchors, strong_tables);\n");
     std::fclose(out);
     return true;
 }
@@ -128,7 +134,8 @@ int main(int argc, char **argv) {
     Weights w = weights_of(*start);
     const Linear fit_set = linearise(train, threads), held_set = linearise(check, threads);
     const long wrong = check_linear(train, fit_set, *start, threads);
-    std::printf("model equal to the frame: %s (%ld of %zu differ)\n", wrong == 0 ? "yes" : "NO", wrong, train.size());
+    std::printf("model equal to the frame: %s (%ld of %zu differ)\n", wrong == 0 ? "yes" : "NO", wrong,
+                train.size());
     if (wrong != 0) return 1;
 
     // 2. The scale of the logistic, then the fit.
@@ -141,10 +148,12 @@ int main(int argc, char **argv) {
     std::printf("error after %d iterations: fit %.6f, held out %.6f\n", iterations, e1, h1);
     const auto fitted = std::make_unique<Anchors>(anchors_of(w));
     const long wrong_after = check_linear(train, fit_set, *fitted, threads);
-    std::printf("fitted records equal to the model: %s (%ld differ)\n", wrong_after == 0 ? "yes" : "NO", wrong_after);
+    std::printf("fitted records equal to the model: %s (%ld differ)\n", wrong_after == 0 ? "yes" : "NO",
+                wrong_after);
     char summary[400];
     std::snprintf(summary, sizeof summary,
-                  "%d games, %zu positions\n// fitted, %zu held out; K %.3f; error %.6f -> %.6f (held out %.6f -> %.6f).", games,
-                  train.size(), check.size(), k, e0, e1, h0, h1);
+                  "%d games, %zu positions\n// fitted, %zu held out; K %.3f; error %.6f -> %.6f (held out "
+                  "%.6f -> %.6f).",
+                  games, train.size(), check.size(), k, e0, e1, h0, h1);
     return write_file(argv[2], *fitted, summary) ? 0 : 1;
 }

@@ -16,18 +16,15 @@ void accumulate_portable(int hidden, const int16_t *weights, const int16_t *src,
                          const int *adds, int add_count, const int *subs, int sub_count) {
     for (int j = 0; j < hidden; j++) {
         int v = src[j];
-        for (int a = 0; a < add_count; a++)
-            v += weights[adds[a] * hidden + j];
-        for (int r = 0; r < sub_count; r++)
-            v -= weights[subs[r] * hidden + j];
+        for (int a = 0; a < add_count; a++) v += weights[adds[a] * hidden + j];
+        for (int r = 0; r < sub_count; r++) v -= weights[subs[r] * hidden + j];
         dst[j] = static_cast<int16_t>(v);
     }
 }
 
 int32_t dot_portable(int hidden, const int16_t *acc, const int16_t *w) {
     int32_t sum = 0;
-    for (int j = 0; j < hidden; j++)
-        sum += std::clamp<int32_t>(acc[j], 0, NNUE_QA) * w[j];
+    for (int j = 0; j < hidden; j++) sum += std::clamp<int32_t>(acc[j], 0, NNUE_QA) * w[j];
     return sum;
 }
 
@@ -61,9 +58,7 @@ void accumulate_simd(int hidden, const int16_t *weights, const int16_t *src, int
                      int add_count, const int *subs, int sub_count) {
     accumulate_portable(hidden, weights, src, dst, adds, add_count, subs, sub_count);
 }
-int32_t dot_simd(int hidden, const int16_t *acc, const int16_t *w) {
-    return dot_portable(hidden, acc, w);
-}
+int32_t dot_simd(int hidden, const int16_t *acc, const int16_t *w) { return dot_portable(hidden, acc, w); }
 #endif
 
 // The output from the two perspectives' dot products, side to move first, and the linear path.
@@ -74,9 +69,7 @@ int finish(const NnueNetwork &net, const NnueAccumulator &acc, int side, int32_t
 
 } // namespace
 
-bool nnue_avx2() {
-    return false;
-}
+bool nnue_avx2() { return false; }
 
 void nnue_accumulate(const NnueNetwork &net, const int16_t *src, int16_t *dst, const int *adds, int add_count,
                      const int *subs, int sub_count) {

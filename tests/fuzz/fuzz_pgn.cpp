@@ -18,9 +18,9 @@ constexpr uint32_t SLOTS = BOOK_MASK + 1;
 constexpr uint32_t BLOCK = 1024; // slots the table is crowded and checked by
 static_assert(SLOTS % BLOCK == 0, "the table is whole blocks");
 
-BookBuilder builder;   // one table for every input, cleared before each
-BookEntry *crowded;    // every slot taken by a position whose home it is
-std::FILE *quiet;      // the builder's progress and report, out of sight
+BookBuilder builder; // one table for every input, cleared before each
+BookEntry *crowded;  // every slot taken by a position whose home it is
+std::FILE *quiet;    // the builder's progress and report, out of sight
 
 void set_up_once() {
     static bool done = false;
