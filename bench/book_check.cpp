@@ -17,7 +17,8 @@
 // loses more than the margin (30 centipawns) against the best move gives its count to the best
 // move, which enters the book in its place when it was not a book move yet; the bad move leaves
 // the book when its line ends there, and a line that goes on from it stays at a count of 1. A
-// move that is good from another judged position keeps its count, and the best move joins it. `tree` prints the tree's figures.
+// position that good book moves reach from at least as many judged positions as bad ones keeps
+// its count, and the best move joins the bad one as a book move. `tree` prints the tree's figures.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -391,8 +392,8 @@ int write_main(const char *book, const char *results, const char *out, int margi
             if (score == NO_SCORE || j.reference() - score <= margin) continue;
             const int count = n.counts[i];
             const auto b = records.find(best_key);
-            if (good_from.count(child)) {
-                // A good move elsewhere keeps its count; the best move joins it here.
+            if (good_from.count(child) && good_from[child] >= bad_from[child]) {
+                // Good as often as bad elsewhere: it keeps its count; the best move joins it here.
                 if (b == records.end()) records[best_key] = count;
                 kept_shared++;
                 continue;

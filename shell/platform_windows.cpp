@@ -76,8 +76,10 @@ bool start_input_reader(InputQueue &q) {
     return true;
 }
 
-// The reader is told to stop and its blocking read is cancelled until it ends (a second at
-// most); a reader that no cancel reaches is left to the process's end.
+// The reader is told to stop and its blocking read is cancelled until it ends, for a tenth of a
+// second at most: a reader that no cancel reaches (wine does not always cancel a pipe's read) is
+// left to the process's end, which follows at once, before a GUI that sent "quit" kills the
+// engine (xboard waits about a second).
 void stop_input_reader(InputQueue &q) {
     if (!q.reader.joinable()) return;
     {
@@ -85,7 +87,7 @@ void stop_input_reader(InputQueue &q) {
         q.wake[0] = 1;
     }
     const HANDLE thread = pthread_gethandle(q.reader.native_handle());
-    for (int tries = 0; tries < 100; tries++) {
+    for (int tries = 0; tries < 10; tries++) {
         CancelSynchronousIo(thread);
         if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) {
             q.reader.join();
