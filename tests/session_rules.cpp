@@ -1,10 +1,10 @@
 // The board's own rules for scripts/session-fuzz, one question a line on standard input, one
 // answer a line on standard output:
 //   moves FEN                      the legal moves in coordinates, blank-separated ("-" for none)
-//   legal MOVE<TAB>FEN<TAB>FEN...  "yes FEN" when the move is legal in one of the positions, in
+//   legal MOVE<TAB>FEN<TAB>FEN...  "yes<TAB>FEN..." when the move is legal in one of the positions, in
 //                                  one with the other side to move, or one move after either of
-//                                  them (a move the engine's opponent typed), with the position
-//                                  after it; else "no"
+//                                  them (a move the engine's opponent typed), with
+//                                  every position after it; else "no"
 // FENs are read as the engine writes them (M for the one-step piece); a FEN that is no playable
 // position counts as none. The fifty-move count is read as at most 100, since the board refuses
 // a position past the rule and the engine's own "fen" shows a game played on past it.
@@ -75,15 +75,18 @@ bool after_move(const Position &pos, const std::string &move, Position &after) {
 
 // The position, the position with the other side to move, and the positions one move after
 // either: where an engine's move may come from after the lines an interface sends between two
-// "fen" lines. The position after the move, when it is legal in one of them.
-bool legal_near(const Position &pos, const std::string &move, Position &after) {
+// "fen" lines. Every position after the move where it is legal in one of them (a later move of
+// the same step may start from any of them).
+void legal_near(const Position &pos, const std::string &move, std::vector<Position> &afters) {
     const Position sides[] = {pos, flipped(pos)};
+    Position after;
     for (const Position &p : sides)
-        if (after_move(p, move, after)) return true;
+        if (after_move(p, move, after)) afters.push_back(after);
     for (const Position &p : sides)
-        for (const auto &[text, next] : legal_moves(p))
-            if (after_move(next, move, after) || after_move(flipped(next), move, after)) return true;
-    return false;
+        for (const auto &[text, next] : legal_moves(p)) {
+            if (after_move(next, move, after)) afters.push_back(after);
+            if (after_move(flipped(next), move, after)) afters.push_back(after);
+        }
 }
 
 } // namespace
@@ -104,13 +107,17 @@ int main() {
             for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
             std::string move = fields.empty() ? "" : fields[0];
             if (move.size() == 5 && move[4] == 'm') move[4] = 'n';
-            bool legal = false;
-            Position pos, after;
-            for (size_t i = 1; i < fields.size() && !legal; i++)
-                legal = set_up(fields[i], pos) && legal_near(pos, move, after);
-            char fen[128] = "";
-            if (legal) write_fen(after, fen, 1);
-            std::cout << (legal ? std::string("yes ") + fen : "no") << std::endl;
+            std::vector<Position> afters;
+            Position pos;
+            for (size_t i = 1; i < fields.size(); i++)
+                if (set_up(fields[i], pos)) legal_near(pos, move, afters);
+            std::string answer;
+            for (const Position &a : afters) {
+                char fen[128];
+                write_fen(a, fen, 1);
+                answer += std::string("\t") + fen;
+            }
+            std::cout << (afters.empty() ? std::string("no") : "yes" + answer) << std::endl;
         } else {
             std::cout << "?" << std::endl;
         }
