@@ -1,7 +1,8 @@
 // The board's own rules for scripts/session-fuzz, one question a line on standard input, one
 // answer a line on standard output:
 //   moves FEN                      the legal moves in coordinates, blank-separated ("-" for none)
-//   legal MOVE<TAB>FEN<TAB>FEN...  "yes<TAB>FEN..." when the move is legal in one of the positions, in
+//   legal MOVE<TAB>FEN<TAB>FEN...  "yes<TAB>FEN..." when the move is legal in one of the positions
+//                                  (newest first: the first that allows it counts), in
 //                                  one with the other side to move, or one move after either of
 //                                  them (a move the engine's opponent typed), with
 //                                  every position after it; else "no"
@@ -109,7 +110,9 @@ int main() {
             if (move.size() == 5 && move[4] == 'm') move[4] = 'n';
             std::vector<Position> afters;
             Position pos;
-            for (size_t i = 1; i < fields.size(); i++)
+            // The positions are given newest first: the first in which the move is legal gives
+            // every position it may leave.
+            for (size_t i = 1; i < fields.size() && afters.empty(); i++)
                 if (set_up(fields[i], pos)) legal_near(pos, move, afters);
             std::string answer;
             for (const Position &a : afters) {
