@@ -186,6 +186,10 @@ enum class GameStatus : int {
 bool has_legal_move(Position &pos); // the position is left as found
 // In this order: a third occurrence, no legal move (mate or stalemate), the fifty-move rule.
 GameStatus game_status(Position &pos);
+// The result a move announces: the position's own status where the game is over there (or no
+// move is given), else that of the position the move leaves, but for a stalemate, which the
+// interface sees for itself.
+GameStatus announced_status(const Position &root, const Move &m);
 
 // ---- Perft (perft.cpp): every legal move made at every depth, "raw nodes".
 uint64_t perft(Position &pos, int depth);

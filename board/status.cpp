@@ -25,3 +25,12 @@ GameStatus game_status(Position &pos) {
     if (pos.fifty > FIFTY_LIMIT) return GameStatus::FiftyMoves;
     return GameStatus::Ongoing;
 }
+
+GameStatus announced_status(const Position &root, const Move &m) {
+    Position pos = root;
+    const GameStatus here = game_status(pos);
+    if (here != GameStatus::Ongoing || m.from == 0) return here;
+    play_game_move(pos, m);
+    const GameStatus after = game_status(pos);
+    return after == GameStatus::Stalemate ? GameStatus::Ongoing : after;
+}

@@ -49,17 +49,6 @@ std::string line_text(const std::vector<Move> &line) {
     return out;
 }
 
-// The game's status the iteration's move gives: the root's own when the game is over there,
-// else the position after the move (a mate at once).
-int status_code(const Position &root, Move best) {
-    Position pos = root;
-    const GameStatus here = game_status(pos);
-    if (here != GameStatus::Ongoing || best.from == 0) return static_cast<int>(here);
-    play_game_move(pos, best);
-    const GameStatus after = game_status(pos);
-    return after == GameStatus::Stalemate ? 0 : static_cast<int>(after);
-}
-
 // Records every accepted iteration of one position.
 struct TraceReport : SearchReport {
     std::vector<IterationRecord> *trace = nullptr;
@@ -69,7 +58,8 @@ struct TraceReport : SearchReport {
     void iteration_done(const IterationReport &r) override {
         if (trace)
             trace->push_back({position, r.thinking.depth, coord(r.best), r.thinking.score, r.thinking.nodes,
-                              r.qnodes, status_code(*root, r.best), line_text(r.thinking.line)});
+                              r.qnodes, static_cast<int>(announced_status(*root, r.best)),
+                              line_text(r.thinking.line)});
     }
 };
 

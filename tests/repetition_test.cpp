@@ -77,3 +77,40 @@ TEST(Repetition, CastlingRightsFollowTheFen) {
     ASSERT_TRUE(test::play(pos, "g2h1"));
     EXPECT_EQ(castling_rights(pos), RIGHT_WQ);
 }
+
+// The game's status from the board: a third occurrence first, then mate or stalemate, then the
+// fifty-move rule, so that a mate on the move past the hundredth reversible ply is a mate; and
+// what a move announces: a mate it gives, nothing for a stalemate (the interface sees it).
+TEST(GameStatusTest, StatusAndWhatAMoveAnnounces) {
+    struct Case {
+        const char *fen;
+        int fifty;
+        GameStatus status;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w - -", 0, GameStatus::Ongoing},
+        {"k7/2p5/1pP5/1P6/8/8/8/4K3 b - -", 0, GameStatus::Stalemate},
+        {"k6R/2p5/1p6/8/8/8/8/4K3 b - -", 0, GameStatus::WhiteMates},
+        {"4k3/8/8/8/8/1P6/2P5/K6r w - -", 0, GameStatus::BlackMates},
+        {"4k3/8/8/8/8/8/8/4K2R w - -", 101, GameStatus::FiftyMoves},
+        {"4k3/8/8/8/8/8/8/4K2R w - -", 100, GameStatus::Ongoing},
+        {"k6R/2p5/1p6/8/8/8/8/4K3 b - -", 101, GameStatus::WhiteMates},
+    };
+    for (const Case &c : cases) {
+        Position pos;
+        test::setup(pos, c.fen);
+        pos.fifty = c.fifty;
+        EXPECT_EQ(game_status(pos), c.status) << c.fen << " fifty " << c.fifty;
+    }
+    Position pos;
+    test::setup(pos, "k7/2p5/1p6/8/8/8/7R/4K3 w - -");
+    pos.fifty = 100;
+    Move m;
+    ASSERT_TRUE(parse_coord_move(pos, "h2h8", &m));
+    EXPECT_EQ(announced_status(pos, m), GameStatus::WhiteMates);
+    ASSERT_TRUE(parse_coord_move(pos, "h2h3", &m));
+    EXPECT_EQ(announced_status(pos, m), GameStatus::FiftyMoves);
+    test::setup(pos, "k7/2p5/1p6/1PP5/8/8/8/4K3 w - -");
+    ASSERT_TRUE(parse_coord_move(pos, "c5c6", &m)); // Black is stalemated
+    EXPECT_EQ(announced_status(pos, m), GameStatus::Ongoing);
+    EXPECT_EQ(announced_status(pos, no_move), GameStatus::Ongoing);
+}

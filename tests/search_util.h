@@ -65,16 +65,9 @@ template <class Worker> struct WorkerTest : ::testing::Test {
 };
 using SearchTest = WorkerTest<ClassicWorker>;
 
-// The game's status the move leaves where the root's own is not final: what the game's owner
-// announces with the move (a mate), or in its place (no legal move, a standing draw).
-inline int outcome(const Position &root, Move best) {
-    Position pos = root;
-    const GameStatus here = game_status(pos);
-    if (here != GameStatus::Ongoing || best.from == 0) return static_cast<int>(here);
-    play_game_move(pos, best);
-    const GameStatus after = game_status(pos);
-    return after == GameStatus::Stalemate ? 0 : static_cast<int>(after);
-}
+// What the game's owner announces with the move (a mate), or in its place (no legal move, a
+// standing draw).
+inline int outcome(const Position &root, Move best) { return static_cast<int>(announced_status(root, best)); }
 
 // Every field of a Position a search must leave as it found it. piece_list[0] and the
 // fifty_saved entries of the search plies are scratch; key_history counts up to history_count.
