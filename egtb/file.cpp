@@ -15,8 +15,6 @@
 #include <cstring>
 #include <memory>
 
-#include <zstd.h>
-
 #include "egtb/internal.h"
 
 namespace egtb {
@@ -24,7 +22,6 @@ namespace egtb {
 namespace {
 
 constexpr char MAGIC[8] = {'M', 'V', 'R', 'A', 'K', 'M', 'T', 'B'};
-constexpr int ZSTD_LEVEL = 19;
 
 void put(uint8_t *at, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; i++) at[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -59,9 +56,10 @@ std::string write_table(const std::string &path, const Material &m, const std::v
     const Coding c = coding_of(longest);
     std::vector<uint8_t> raw(values.size() * c.bytes);
     for (size_t i = 0; i < values.size(); i++) put(&raw[i * c.bytes], encode(c, values[i]), c.bytes);
-    std::vector<uint8_t> packed(ZSTD_compressBound(raw.size()));
-    const size_t n = ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), ZSTD_LEVEL);
-    if (ZSTD_isError(n)) return path + ": compression failed: " + ZSTD_getErrorName(n);
+    std::vector<uint8_t> packed;
+    const std::string packing = compress_entries(raw, packed);
+    if (!packing.empty()) return path + ": " + packing;
+    const size_t n = packed.size();
     uint8_t h[HEADER_BYTES] = {};
     std::memcpy(h, MAGIC, 8);
     put(h + 8, FILE_VERSION, 4);
@@ -122,9 +120,8 @@ std::string read_table(const std::string &path, const Material &m, FileHeader &h
     if (std::fread(packed.data(), 1, packed.size(), f.get()) != packed.size())
         return path + ": cannot be read";
     entries.assign(hd.entries * hd.entry_bytes, 0);
-    const size_t n = ZSTD_decompress(entries.data(), entries.size(), packed.data(), packed.size());
-    if (ZSTD_isError(n)) return path + ": damaged data (" + ZSTD_getErrorName(n) + ")";
-    if (n != entries.size()) return path + ": damaged data (short)";
+    const std::string unpacking = decompress_entries(packed, entries);
+    if (!unpacking.empty()) return path + ": " + unpacking;
     if (checksum_of(entries.data(), entries.size()) != hd.checksum)
         return path + ": damaged data (check sum)";
     return "";

@@ -104,6 +104,11 @@ Coding coding_of(int longest_moves);
 uint32_t encode(const Coding &c, Value v);
 Value decode(const Coding &c, uint32_t e);
 
+// ---- The payload's compression (compress.cpp, by zstd; compress_none.cpp where a build has no
+// zstd: there no table is written or read). "" or what went wrong.
+std::string compress_entries(const std::vector<uint8_t> &raw, std::vector<uint8_t> &packed);
+std::string decompress_entries(const std::vector<uint8_t> &packed, std::vector<uint8_t> &entries);
+
 // ---- The file: header, zstd payload. See docs/endgames.md.
 struct FileHeader {
     uint32_t version = 0;

@@ -47,9 +47,7 @@ std::vector<std::string> table_places(const std::string &exe_path) {
 void find_user_tables(Engine &e, const std::string &exe_path) {
     for (const std::string &place : table_places(exe_path)) {
         if (!holds_tables(place)) continue;
-        char *full = realpath(place.c_str(), nullptr);
-        const std::string folder = full ? full : place;
-        std::free(full);
+        const std::string folder = absolute_path(place);
         std::vector<std::string> messages;
         load_tables(e.tables, folder, messages);
         e.user.table_folder = folder;

@@ -1,5 +1,7 @@
 // -mktables DIR [-men N] [-threads N]: generates the endgame tables into the folder and exits.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,7 +45,8 @@ int tables_option(int argc, char **argv, int i) {
             threads = static_cast<int>(value);
         else return fail(std::string("Bad -mktables options: ") + usage);
     }
-    mkdir(folder.c_str(), 0755);
+    std::error_code ignored; // a folder that cannot be made is reported by the first table's write
+    std::filesystem::create_directories(folder, ignored);
     return make_tables(folder, men, threads, stdout, only);
 }
 

@@ -12,8 +12,8 @@
 namespace test {
 
 constexpr long BENCH_SIGNATURE = 6253645; // total nodes of the fixed-depth bench
-constexpr long STRONG_BENCH_SIGNATURE =
-    650672; // the same positions under the strong profile, with the embedded network
+// The same positions under the strong profile, with the embedded network.
+constexpr long STRONG_BENCH_SIGNATURE = 650672;
 
 inline Square square_of(const char *name) { return make_square(name[0] - 'a', name[1] - '1'); }
 

@@ -15,12 +15,12 @@ const dist = path.join(web, 'dist');
 const native = path.join(repo, 'build', 'movra');
 const NODE = [process.execPath, '--no-experimental-fetch'];
 
-// The signatures the native bench must give, from the test that checks them.
+// The signatures the native bench must give, where the tests that check them keep them.
 function signatures() {
-    const golden = fs.readFileSync(path.join(repo, 'tests', 'golden_test.cpp'), 'utf8');
+    const golden = fs.readFileSync(path.join(repo, 'tests', 'test_util.h'), 'utf8');
     return {
-        classic: Number(/BENCH_SIGNATURE = (\d+)/.exec(golden)[1]),
-        strong: Number(/STRONG_BENCH_SIGNATURE = (\d+)/.exec(golden)[1]),
+        classic: Number(/BENCH_SIGNATURE =\s*(\d+)/.exec(golden)[1]),
+        strong: Number(/STRONG_BENCH_SIGNATURE =\s*(\d+)/.exec(golden)[1]),
     };
 }
 
