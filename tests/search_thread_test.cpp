@@ -68,7 +68,7 @@ SearchLimits to_depth(int depth) {
 
 } // namespace
 
-// With one thread the parallel search is think() itself, node for node.
+// With one thread the service's search is the profile's deepening itself, node for node.
 TEST_F(ThreadSearch, OneThreadIsThinkItself) {
     const char *fen = "r2q1rk1/ppp2ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPP2PPP/R2Q1RK1 w - -";
     set_up(fen);
