@@ -57,11 +57,13 @@ Move think_strong(StrongWorker &s, SearchLimits &limits) {
     Move best = rm.moves[0].move;
     int score = 0;
     double instability = 0;
-    const int max_depth = std::min(limits.depth, MAX_DEPTH * 2);
+    // The deepest iteration, read anew before each: a ponder hit brings the limits of the
+    // engine's own search, "sd" among them.
+    auto max_depth = [&limits] { return std::min(limits.depth, MAX_DEPTH * 2); };
     // The odd helpers of a parallel search start one depth deeper, to spread the work.
     int depth = 1 + (s.helper ? s.helper % 2 : 0);
-    for (; depth <= max_depth; depth++) {
-        take_ponder_hit(s, start_strong_clock);
+    for (; depth <= max_depth(); depth++) {
+        if (take_ponder_hit(s, start_strong_clock) && depth > max_depth()) break;
         if (s.helper && s.shared->stop.load(std::memory_order_relaxed)) break;
         s.iteration_depth = depth;
         if (!s.helper) publish_progress(s);
@@ -116,7 +118,7 @@ Move think_strong(StrongWorker &s, SearchLimits &limits) {
             break;
         if (std::abs(v) > MATE_BOUND && depth > MATE - std::abs(v) + 6) break;
     }
-    s.iteration_depth = std::min(depth, max_depth);
+    s.iteration_depth = std::min(depth, max_depth());
     pos.ply = ply_found;
     s.limits = nullptr;
     return best;

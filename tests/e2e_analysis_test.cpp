@@ -616,6 +616,32 @@ TEST(Pondering, StrongHitGoesOnUnderItsOwnClock) {
     finish(g);
 }
 
+// A ponder hit brings the limits of the engine's own search, "sd" among them: a strong search
+// that has pondered past the depth limit goes no deeper after the hit than the iteration it is
+// in, and moves (it searched on to the clock's cap before).
+TEST(Pondering, StrongHitKeepsTheDepthLimit) {
+    PonderGame g;
+    ASSERT_NO_FATAL_FAILURE(start_game(g, {"-ponder", "-search", "strong"}, "hard\nsd 5\n"));
+    ASSERT_NO_FATAL_FAILURE(wait_pondering(g));
+    auto depth_of = [](const std::string &l) {
+        Thinking t;
+        return parse_thinking(l, t) ? t.depth : 0;
+    };
+    const size_t deep = wait_line(
+        g.e, g.after_move, [&](const std::string &l) { return depth_of(l) >= 8; }, scaled(20000));
+    ASSERT_NE(deep, NONE) << "no ponder search past the depth limit:\n" << g.e.out;
+    const size_t hit = mark(g.e);
+    int before = 0;
+    for (const std::string &l : lines_between(g.e, g.after_move, hit)) before = std::max(before, depth_of(l));
+    ASSERT_TRUE(test::send(g.e, g.expected + "\n"));
+    const size_t moved = wait_line(g.e, hit, starts_with("move "), scaled(20000));
+    ASSERT_NE(moved, NONE) << "no move after the hit:\n" << g.e.out;
+    int after = 0;
+    for (const std::string &l : lines_between(g.e, hit, moved)) after = std::max(after, depth_of(l));
+    EXPECT_LE(after, before + 1) << "the search went deeper after the hit:\n" << g.e.out;
+    finish(g);
+}
+
 TEST(Pondering, MissSearchesAfresh) {
     PonderGame g;
     ASSERT_NO_FATAL_FAILURE(start_game(g, {"-ponder"}, "hard\n"));
