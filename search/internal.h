@@ -151,15 +151,21 @@ struct StrongFrame {
     int target;      // its target square (0..63)
     Move killers[2]; // quiet moves that cut off at this ply
     int null_off;    // set for a verification search: the node passes no move
+    Move excluded;   // the move a singular test leaves out of the node, else no move
 };
+// The static score's corrections, by a hash of the pawns and one of the material, per side.
+constexpr int CORRECTION_SIZE = 16384;
 struct StrongTables {
     int16_t history[2][64][64];                             // by side, from, target (0..63)
     int16_t continuation[PIECE_CODES][64][PIECE_CODES][64]; // by the earlier move's piece and target
-    Move counter[PIECE_CODES][64];          // the reply that refuted a piece's move to a square
-    StrongFrame frames[STRONG_MAX_PLY + 8]; // by ply
-    int root_side;                          // side to move at the root
-    int root_count;                         // history_count at the root
-    int contempt;                           // draw score against the root side, centipawns
+    Move counter[PIECE_CODES][64];                   // the reply that refuted a piece's move to a square
+    int16_t capture[PIECE_CODES][64][PIECE_CODES];   // captures by piece, target and captured piece
+    int16_t pawn_correction[2][CORRECTION_SIZE];     // by side and pawn hash
+    int16_t material_correction[2][CORRECTION_SIZE]; // by side and material hash
+    StrongFrame frames[STRONG_MAX_PLY + 8];          // by ply
+    int root_side;                                   // side to move at the root
+    int root_count;                                  // history_count at the root
+    int contempt;                                    // draw score against the root side, centipawns
 };
 // Late-move reductions by depth and move number, for the tunables they were built from.
 struct StrongReductions {

@@ -72,11 +72,26 @@ inline int quiet_score(const StrongWorker &s, int piece, const Move &m) {
 // and it becomes the node's killer and the counter of the move before.
 void record_quiet_cutoff(StrongWorker &s, int depth, const Move &best, const Move *quiets, const int *pieces,
                          int tried);
+// A capture's own history, by the piece that moves, its target and the piece it takes.
+inline int capture_score(const StrongWorker &s, int piece, const Move &m) {
+    return s.tables.capture[piece][sq64(m.target)][m.captured];
+}
+// A cutoff's captures: the best one, if it is a capture, gains; the others tried lose.
+void record_capture_cutoff(StrongWorker &s, int depth, const Move &best, const Move *captures,
+                           const int *pieces, int tried);
 // At the start of a search: the history fades, the frames are cleared.
 void fade_history(StrongWorker &s);
 
 // ---- The score (strong_eval.cpp): the network where s.network is set.
 int evaluate(StrongWorker &s);
+// ---- Its correction (strong_correction.cpp), by the pawns and the material of the position.
+struct CorrectionKeys {
+    int pawn, material; // indexes into the correction tables
+};
+CorrectionKeys correction_keys(const Position &pos);
+int corrected(const StrongWorker &s, const CorrectionKeys &k, int raw); // raw plus the correction
+// After a node's search: its best score against its raw static score, weighted by its depth.
+void update_correction(StrongWorker &s, const CorrectionKeys &k, int depth, int raw, int best);
 
 // ---- Draws (strong_draws.cpp).
 int draw_score(const StrongWorker &s);
@@ -106,7 +121,9 @@ void keep_table_moves(StrongWorker &s, RootMoves &rm);
 // ---- The clock (strong_time.cpp).
 void check_clock(StrongWorker &s);
 // After an iteration: whether the next one would not end within the soft limit, stretched by
-// the instability of the best move and a fall of the score.
-bool iteration_ends_search(const StrongWorker &s, double instability, int root_moves, int depth);
+// the instability of the best move and a fall of the score, and (time_nodes) by the share of the
+// iteration's nodes spent below the best move.
+bool iteration_ends_search(const StrongWorker &s, double instability, double best_share, int root_moves,
+                           int depth);
 
 } // namespace strong

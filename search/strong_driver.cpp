@@ -11,6 +11,17 @@
 
 namespace rules = strong::rules;
 
+namespace {
+
+// The share of the last iteration's root nodes that went below its best move (first after it).
+double best_share(const strong::RootMoves &rm) {
+    long total = 0;
+    for (int i = 0; i < rm.count; i++) total += rm.moves[i].nodes;
+    return total > 0 ? static_cast<double>(rm.moves[0].nodes) / static_cast<double>(total) : 1.0;
+}
+
+} // namespace
+
 Move think_strong(StrongWorker &s, SearchLimits &limits) {
     Position &pos = s.pos;
     const int ply_found = pos.ply;
@@ -114,7 +125,8 @@ Move think_strong(StrongWorker &s, SearchLimits &limits) {
 
         // 5. Time: stop early when the best move is stable, go on when it changes.
         instability = instability / 2 + (strong::same_move(previous, best) ? 0.0 : 1.0);
-        if (limits.timed && !s.helper && strong::iteration_ends_search(s, instability, legal_moves, depth))
+        if (limits.timed && !s.helper &&
+            strong::iteration_ends_search(s, instability, best_share(rm), legal_moves, depth))
             break;
         if (std::abs(v) > MATE_BOUND && depth > MATE - std::abs(v) + 6) break;
     }

@@ -48,9 +48,18 @@ void record_quiet_cutoff(StrongWorker &s, int depth, const Move &best, const Mov
     if (prev.piece != EMPTY) t.counter[prev.piece][prev.target] = best;
 }
 
+void record_capture_cutoff(StrongWorker &s, int depth, const Move &best, const Move *captures,
+                           const int *pieces, int tried) {
+    const int bonus = rules::history_bonus(s.tune, depth);
+    for (int i = 0; i < tried; i++) {
+        const Move &m = captures[i];
+        bump(s.tables.capture[pieces[i]][sq64(m.target)][m.captured], same_move(m, best) ? bonus : -bonus);
+    }
+}
+
 void fade_history(StrongWorker &s) {
     StrongTables &t = s.tables;
-    for (auto &f : t.frames) f = StrongFrame{0, EMPTY, 0, {no_move, no_move}, 0};
+    for (auto &f : t.frames) f = StrongFrame{0, EMPTY, 0, {no_move, no_move}, 0, no_move};
     for (auto &side : t.history)
         for (auto &from : side)
             for (auto &h : from) h = static_cast<int16_t>(h / 2);
@@ -63,4 +72,7 @@ void clear_strong_tables(StrongWorker &s) {
     std::memset(t.history, 0, sizeof t.history);
     std::memset(t.continuation, 0, sizeof t.continuation);
     std::memset(t.counter, 0, sizeof t.counter);
+    std::memset(t.capture, 0, sizeof t.capture);
+    std::memset(t.pawn_correction, 0, sizeof t.pawn_correction);
+    std::memset(t.material_correction, 0, sizeof t.material_correction);
 }

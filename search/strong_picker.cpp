@@ -16,7 +16,8 @@ void score_moves(const StrongWorker &s, const MoveList &list, int *scores, Move 
         else if (m.captured != EMPTY || m.promoted) {
             const int mvv =
                 16 * value[m.captured] - value[pos.board[m.from]] + (m.promoted ? value[m.promoted] : 0);
-            scores[i] = (see(pos, m) >= 0 ? GOOD_CAPTURE : BAD_CAPTURE) + mvv;
+            const int history = s.tune.capture_history ? capture_score(s, pos.board[m.from], m) / 16 : 0;
+            scores[i] = (see(pos, m) >= 0 ? GOOD_CAPTURE : BAD_CAPTURE) + mvv + history;
         } else if (same_move(m, killer0)) scores[i] = KILLER_SCORE;
         else if (same_move(m, killer1)) scores[i] = KILLER_SCORE - 1;
         else if (same_move(m, counter)) scores[i] = COUNTER_SCORE - 1;

@@ -1,5 +1,6 @@
 // The strong profile's quiescence search: captures and promotions that do not lose material,
-// all evasions in check, a stand-pat bound from the static score, and mate when no evasion is legal.
+// all evasions in check, a stand-pat bound from the (corrected) static score, and mate when no
+// evasion is legal. With qsearch_table a null window takes a bound from the table.
 #include "search/strong.h"
 #include "search/strong_rules.h"
 
@@ -14,11 +15,21 @@ int qsearch(StrongWorker &s, int alpha, int beta) {
         if (s.stop) return 0;
     }
     if (ply >= STRONG_MAX_PLY - 8) return evaluate(s);
+    if (s.tune.qsearch_table && beta - alpha == 1) {
+        const HashRecord e = read_entry(hash_slot(*s.tt, pos));
+        if (e.key == pos.key && e.bound != HASH_MISS && !history_in_reach(s)) {
+            const int v = score_from_table(e.score, ply);
+            if ((e.bound == LOWER_BOUND && v >= beta) || (e.bound == UPPER_BOUND && v <= alpha) ||
+                e.bound == EXACT)
+                return v;
+        }
+    }
     const bool checked = in_check(pos);
     int best = -INF;
     int stand = -INF;
     if (!checked) {
         stand = evaluate(s);
+        if (s.tune.correction) stand = corrected(s, correction_keys(pos), stand);
         if (stand >= beta) return stand;
         if (stand > alpha) alpha = stand;
         best = stand;

@@ -40,7 +40,9 @@ int root(StrongWorker &s, RootMoves &rm, int alpha, int beta, int depth) {
     s.pv_length[ply] = ply;
     StrongTables &t = s.tables;
     const bool checked = in_check(pos);
-    t.frames[ply].static_eval = checked ? -INF : evaluate(s);
+    t.frames[ply].static_eval = checked             ? -INF
+                                : s.tune.correction ? corrected(s, correction_keys(pos), evaluate(s))
+                                                    : evaluate(s);
     t.frames[ply + 1].killers[0] = t.frames[ply + 1].killers[1] = no_move;
     const int entry_alpha = alpha;
     int best = -INF;

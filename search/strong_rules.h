@@ -34,9 +34,23 @@ inline int null_reduction(const StrongTunables &t, int depth, int eval, int beta
 inline int late_move_count(const StrongTunables &t, int depth, bool improving) {
     return (t.lmp_base + depth * depth) / (2 - improving);
 }
-inline int futility_margin(const StrongTunables &t, int depth) {
-    return t.futility_base + t.futility_per_depth * depth;
+// With improving_futility, half a ply's margin less where the score has not risen.
+inline int futility_margin(const StrongTunables &t, int depth, bool improving) {
+    const int less = t.improving_futility && !improving ? t.futility_per_depth / 2 : 0;
+    return t.futility_base + t.futility_per_depth * depth - less;
 }
+// A quiet move whose history (its own and its continuations) lies below minus history_prune a
+// ply, at the shallow depths of late-move pruning.
+constexpr int HISTORY_PRUNE_DEPTH = 4;
+inline bool history_prunes(const StrongTunables &t, int depth, int history) {
+    return t.history_prune != 0 && depth <= HISTORY_PRUNE_DEPTH && history < -t.history_prune * depth;
+}
+
+// ---- ProbCut: from this depth on, a search this much shallower; the margin is less by this
+// much where the score is improving.
+constexpr int PROBCUT_DEPTH = 5;
+constexpr int PROBCUT_REDUCTION = 4;
+constexpr int PROBCUT_IMPROVING = 50;
 inline int see_threshold(const StrongTunables &t, bool quiet, int depth) {
     return quiet ? -t.see_quiet * depth : -t.see_capture * depth;
 }

@@ -65,11 +65,15 @@ void check_clock(StrongWorker &s) {
     if (elapsed_time(s) >= s.clock.hard || stop_requested(s)) s.stop = true;
 }
 
-bool iteration_ends_search(const StrongWorker &s, double instability, int root_moves, int depth) {
+bool iteration_ends_search(const StrongWorker &s, double instability, double best_share, int root_moves,
+                           int depth) {
     if (root_moves == 1 && depth >= 2) return true; // nothing to choose
     const StrongTunables &t = s.tune;
     double factor = t.time_base / 100.0 + t.time_instability / 100.0 * instability;
     if (s.score_dropped) factor *= t.time_drop / 100.0;
+    // With time_nodes: the more of the nodes went below the best move, the surer it is (at a
+    // share of 0.8 the budget stays as it is).
+    if (t.time_nodes) factor *= (1.6 - best_share) * 1.25;
     const double budget = s.clock.soft * std::min(factor, t.time_max / 100.0);
     return elapsed_time(s) >= t.time_stop / 100.0 * budget; // the next depth would not end in time
 }

@@ -36,7 +36,19 @@
     X(time_max, 250, 150, 400, 10)                                                                      \
     X(time_stop, 55, 35, 80, 3)         /* no new depth past this share (%) of the budget */            \
     X(moves_estimate, 20, 12, 40, 2)    /* moves still to play without a period's count */              \
-    X(hard_factor, 4, 2, 8, 1)          /* the hard limit: at most this many soft limits */
+    X(hard_factor, 4, 2, 8, 1)          /* the hard limit: at most this many soft limits */ \
+    /* Rules that a switch turns on (1) or off (0), with their numbers. */                              \
+    X(singular, 0, 0, 1, 1)             /* singular extension of the table move, multi-cut */           \
+    X(singular_depth, 8, 5, 12, 1)      /* from this depth on */                                        \
+    X(singular_margin, 2, 1, 6, 1)      /* the singular bound: table score less this a ply */           \
+    X(capture_history, 0, 0, 1, 1)      /* captures ordered and pruned by their own history */          \
+    X(correction, 0, 0, 1, 1)           /* the static score corrected by pawn and material history */   \
+    X(probcut, 0, 0, 1, 1)              /* a capture beating beta by a margin at a shallow search */    \
+    X(probcut_margin, 200, 100, 400, 20)                                                                \
+    X(history_prune, 0, 0, 6000, 500)   /* quiet moves below minus this a ply pruned (0: none) */       \
+    X(improving_futility, 0, 0, 1, 1)   /* futility margins grow when the score is not improving */     \
+    X(time_nodes, 0, 0, 1, 1)           /* the time budget follows the best move's share of nodes */    \
+    X(qsearch_table, 0, 0, 1, 1)        /* the quiescence search takes bounds from the table */
 // clang-format on
 
 struct StrongTunables {

@@ -13,8 +13,44 @@ using search_test::Snapshot;
 
 namespace {
 
+// The rules a switch turns on, each alone and all together; the tests that find mates and legal
+// moves run with each set.
+const char *const rule_sets[][8] = {
+    {},
+    {"singular=1"},
+    {"capture_history=1"},
+    {"correction=1"},
+    {"probcut=1"},
+    {"history_prune=2000"},
+    {"improving_futility=1"},
+    {"qsearch_table=1"},
+    {"singular=1", "capture_history=1", "correction=1", "probcut=1", "history_prune=2000",
+     "improving_futility=1", "qsearch_table=1", "time_nodes=1"},
+};
+
+std::string rule_names(const char *const (&set)[8]) {
+    std::string names = "rules:";
+    for (const char *rule : set)
+        if (rule != nullptr) names += std::string(" ") + rule;
+    return names;
+}
+
 struct StrongTest : search_test::WorkerTest<StrongWorker> {
-    Move deepen_strong(int depth) { return deepen(depth); }
+    StrongTunables tunables; // of every search of the test
+    bool use_rules(const char *const (&set)[8]) {
+        tunables = StrongTunables{};
+        for (const char *rule : set)
+            if (rule != nullptr && !set_tunable(tunables, rule)) return false;
+        return true;
+    }
+    Move deepen_strong(int depth) {
+        SearchLimits limits;
+        limits.profile = PROFILE_STRONG;
+        limits.depth = depth;
+        limits.tunables = tunables;
+        s.start = wall_now();
+        return think_strong(s, limits);
+    }
     // The classic profile's deepening of the same position on the same table.
     Move deepen_classic(int depth) {
         auto classic = std::make_unique<ClassicWorker>();
@@ -50,9 +86,10 @@ struct StrongTest : search_test::WorkerTest<StrongWorker> {
 
 } // namespace
 
-// Mates in one and two for either side, found at every depth; the mate in one ends the game,
-// and the line of the mate in two ends in mate. Knightmate's own nets: the royal piece walled in by
-// its own pawns, and a one-step piece that guards the mating rook like a king would.
+// Mates in one and two for either side, found at every depth and with every set of rules; the
+// mate in one ends the game, and the line of the mate in two ends in mate. Knightmate's own nets:
+// the royal piece walled in by its own pawns, and a one-step piece that guards the mating rook
+// like a king would.
 TEST_F(StrongTest, FindsMates) {
     struct Case {
         const char *fen;
@@ -65,24 +102,27 @@ TEST_F(StrongTest, FindsMates) {
         {"k7/1rp5/1p6/8/8/8/7R/4K3 w - -", 9, MATE - 4, 0},
         {"7k/8/5N2/8/8/8/8/K5R1 w - -", 6, MATE - 2, RESULT_WHITE_MATES}, // N on f6 guards g6 and f7
     };
-    for (const Case &c : cases) {
-        set_up(c.fen);
-        const Snapshot before(pos);
-        const Move best = deepen_strong(c.depth);
-        EXPECT_TRUE(before.unchanged()) << c.fen;
-        EXPECT_EQ(s.root_score, c.score) << c.fen << " depth " << c.depth;
-        EXPECT_EQ(outcome(pos, best), c.result) << c.fen << " depth " << c.depth;
-        ASSERT_TRUE(legal(best)) << c.fen << " " << coord(best);
-        if (c.score == MATE - 2) {
-            EXPECT_TRUE(mates(best)) << c.fen << " " << coord(best);
+    for (const auto &rules : rule_sets)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(rule_names(rules));
+            ASSERT_TRUE(use_rules(rules));
+            set_up(c.fen);
+            const Snapshot before(pos);
+            const Move best = deepen_strong(c.depth);
+            EXPECT_TRUE(before.unchanged()) << c.fen;
+            EXPECT_EQ(s.root_score, c.score) << c.fen << " depth " << c.depth;
+            EXPECT_EQ(outcome(pos, best), c.result) << c.fen << " depth " << c.depth;
+            ASSERT_TRUE(legal(best)) << c.fen << " " << coord(best);
+            if (c.score == MATE - 2) {
+                EXPECT_TRUE(mates(best)) << c.fen << " " << coord(best);
+            }
+            if (c.score == MATE - 4) {
+                ASSERT_GE(s.pv_length[1], 4) << c.fen;
+                play(coord(s.pv[1][1]).c_str());
+                play(coord(s.pv[1][2]).c_str());
+                EXPECT_TRUE(mates(s.pv[1][3])) << c.fen;
+            }
         }
-        if (c.score == MATE - 4) {
-            ASSERT_GE(s.pv_length[1], 4) << c.fen;
-            play(coord(s.pv[1][1]).c_str());
-            play(coord(s.pv[1][2]).c_str());
-            EXPECT_TRUE(mates(s.pv[1][3])) << c.fen;
-        }
-    }
 }
 
 TEST_F(StrongTest, NoLegalMoveAndFiftyMoveVerdicts) {
@@ -106,8 +146,9 @@ TEST_F(StrongTest, NoLegalMoveAndFiftyMoveVerdicts) {
     }
 }
 
-// Openings, middlegames, endings and promotions: a legal move, the position as it was, and the
-// same search twice gives the same nodes (nothing of one search leaks into the next).
+// Openings, middlegames, endings and promotions, with every set of rules: a legal move, the
+// position as it was, and the same search twice gives the same nodes (nothing of one search
+// leaks into the next once the tables are cleared: histories and corrections).
 TEST_F(StrongTest, LegalMoveAndPositionLeftAsFound) {
     const char *fens[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
@@ -117,20 +158,23 @@ TEST_F(StrongTest, LegalMoveAndPositionLeftAsFound) {
         "1n2k3/P6P/8/8/8/8/p6p/1N2K3 w - -",
         "4k3/8/8/3PP3/8/8/2r5/4K2R w K -",
     };
-    for (const char *fen : fens) {
-        long nodes[2];
-        for (long &n : nodes) {
-            set_up(fen);
-            clear_strong_tables(s);
-            const Snapshot before(pos);
-            const Move best = deepen_strong(9);
-            EXPECT_TRUE(before.unchanged()) << fen;
-            EXPECT_TRUE(legal(best)) << fen << " " << coord(best);
-            EXPECT_EQ(outcome(pos, best), 0) << fen;
-            n = s.nodes;
+    for (const auto &rules : rule_sets)
+        for (const char *fen : fens) {
+            SCOPED_TRACE(rule_names(rules));
+            ASSERT_TRUE(use_rules(rules));
+            long nodes[2];
+            for (long &n : nodes) {
+                set_up(fen);
+                clear_strong_tables(s);
+                const Snapshot before(pos);
+                const Move best = deepen_strong(9);
+                EXPECT_TRUE(before.unchanged()) << fen;
+                EXPECT_TRUE(legal(best)) << fen << " " << coord(best);
+                EXPECT_EQ(outcome(pos, best), 0) << fen;
+                n = s.nodes;
+            }
+            EXPECT_EQ(nodes[0], nodes[1]) << fen;
         }
-        EXPECT_EQ(nodes[0], nodes[1]) << fen;
-    }
 }
 
 // A search stopped inside an iteration plays the last best move it reported: a move that raised
