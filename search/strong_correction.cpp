@@ -7,9 +7,9 @@ namespace strong {
 
 namespace {
 
-constexpr int GRAIN = 16;               // an entry counts centipawns in sixteenths
-constexpr int LIMIT = 256 * GRAIN;      // and stays within 256 centipawns
-constexpr int WEIGHT_SCALE = 256;       // the new value's weight is depth + 1 of 256, at most 16
+constexpr int GRAIN = 16;          // an entry counts centipawns in sixteenths
+constexpr int LIMIT = 256 * GRAIN; // and stays within 256 centipawns
+constexpr int WEIGHT_SCALE = 256;  // the new value's weight is depth + 1 of 256, at most 16
 constexpr int MAX_WEIGHT = 16;
 
 inline uint64_t mix(uint64_t x) {

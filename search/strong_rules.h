@@ -46,6 +46,11 @@ inline bool history_prunes(const StrongTunables &t, int depth, int history) {
     return t.history_prune != 0 && depth <= HISTORY_PRUNE_DEPTH && history < -t.history_prune * depth;
 }
 
+// ---- Razoring up to this depth; a singular move this far below the singular bound (off the
+// principal line, in the first half of the iteration's depth) is extended twice.
+constexpr int RAZOR_DEPTH = 3;
+constexpr int DOUBLE_EXTENSION_MARGIN = 25;
+
 // ---- ProbCut: from this depth on, a search this much shallower; the margin is less by this
 // much where the score is improving.
 constexpr int PROBCUT_DEPTH = 5;

@@ -145,6 +145,12 @@ int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
     if (!pv_node && !checked && !excluding) {
         // 4. Reverse futility: far enough above beta that no move is needed to hold it.
         if (rules::reverse_futility(s.tune, depth, eval, beta, improving)) return eval;
+        // 4b. Razoring: so far below alpha at a shallow depth that only captures may help.
+        if (s.tune.razoring && depth <= rules::RAZOR_DEPTH && eval + s.tune.razor_margin * depth < alpha) {
+            const int v = qsearch(s, alpha, alpha + 1);
+            if (s.stop) return 0;
+            if (v <= alpha) return v;
+        }
         // 5. Null move, after a move (never two passes in a row) and with a piece to move.
         if (null_allowed && depth >= 2 && eval >= beta && t.frames[ply - 1].piece != EMPTY &&
             has_pieces(pos, pos.side)) {
@@ -241,7 +247,11 @@ int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
             const int v = search(s, singular_beta - 1, singular_beta, (depth - 1) / 2, cut_node);
             t.frames[ply].excluded = no_move;
             if (s.stop) return 0;
-            if (v < singular_beta) singular = 1;
+            if (v < singular_beta)
+                singular = s.tune.singular_double && !pv_node && ply < s.iteration_depth &&
+                                   v < singular_beta - rules::DOUBLE_EXTENSION_MARGIN
+                               ? 2
+                               : 1;
             else if (singular_beta >= beta) return singular_beta;
             else if (tt_score >= beta) singular = -1;
         }
@@ -259,7 +269,10 @@ int search(StrongWorker &s, int alpha, int beta, int depth, bool cut_node) {
         t.frames[ply].target = sq64(m.target);
         const bool gives_check = in_check(pos);
         const int new_depth =
-            depth - 1 + std::min(1, singular + rules::check_extension(gives_check, ply, s.iteration_depth));
+            depth - 1 +
+            (singular == 2
+                 ? 2
+                 : std::min(1, singular + rules::check_extension(gives_check, ply, s.iteration_depth)));
         // 8d. The first move with the full window; the others with a null window, late ones
         // reduced, searched again where they beat alpha.
         int score;

@@ -15,7 +15,8 @@ namespace {
 
 // The rules a switch turns on, each alone and all together; the tests that find mates and legal
 // moves run with each set.
-const char *const rule_sets[][8] = {
+constexpr int RULES_MAX = 12;
+const char *const rule_sets[][RULES_MAX] = {
     {},
     {"singular=1"},
     {"capture_history=1"},
@@ -24,11 +25,13 @@ const char *const rule_sets[][8] = {
     {"history_prune=2000"},
     {"improving_futility=1"},
     {"qsearch_table=1"},
-    {"singular=1", "capture_history=1", "correction=1", "probcut=1", "history_prune=2000",
-     "improving_futility=1", "qsearch_table=1", "time_nodes=1"},
+    {"singular=1", "singular_double=1"},
+    {"razoring=1"},
+    {"singular=1", "singular_double=1", "capture_history=1", "correction=1", "probcut=1",
+     "history_prune=2000", "improving_futility=1", "qsearch_table=1", "time_nodes=1", "razoring=1"},
 };
 
-std::string rule_names(const char *const (&set)[8]) {
+std::string rule_names(const char *const (&set)[RULES_MAX]) {
     std::string names = "rules:";
     for (const char *rule : set)
         if (rule != nullptr) names += std::string(" ") + rule;
@@ -37,7 +40,7 @@ std::string rule_names(const char *const (&set)[8]) {
 
 struct StrongTest : search_test::WorkerTest<StrongWorker> {
     StrongTunables tunables; // of every search of the test
-    bool use_rules(const char *const (&set)[8]) {
+    bool use_rules(const char *const (&set)[RULES_MAX]) {
         tunables = StrongTunables{};
         for (const char *rule : set)
             if (rule != nullptr && !set_tunable(tunables, rule)) return false;
