@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Tests of the trainer's reader of the data generator's files (scripts/nnue_lib.py, read_data):
+a headerless file of the first version, the same games converted by `movra_datagen -merge`
+(the C++ side's writer), and damaged files. A ctest entry, nnue_reader; under a second. Skipped
+(status 77) without numpy.
+
+    scripts/nnue_lib_test.py MOVRA_DATAGEN"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import numpy as np
+except ImportError:
+    print("numpy is missing (python3-numpy): skipped")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import nnue_lib as nl  # noqa: E402
+
+DATAGEN = None
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def records(plies, white, pieces=20):
+    r = np.zeros(len(plies), dtype=nl.RECORD)
+    r["occupied"] = (1 << pieces) - 1
+    r["ply"] = plies
+    r["side"] = [nl.WHITE if p % 2 == 0 else nl.BLACK for p in plies]
+    r["result"] = np.where(r["side"] == nl.WHITE, white, -white)
+    r["score"] = np.arange(len(plies)) * 13 - 50
+    return r
+
+
+class Reader(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        # Four games: the ply falls, the result changes, the pieces grow.
+        self.games = [records([9, 11, 12], 1), records([8, 10], 0), records([14, 15, 17], -1),
+                      records([16, 18], -1, pieces=24)]
+        self.old = os.path.join(self.dir.name, "old.bin")
+        np.concatenate(self.games).tofile(self.old)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_headerless_and_converted_files_give_the_same_games(self):
+        data, starts = nl.read_data(self.old)
+        self.assertEqual(starts.tolist(), [0, 3, 5, 8])
+        self.assertEqual(data.tobytes(), np.concatenate(self.games).tobytes())
+        new = os.path.join(self.dir.name, "new.bin")
+        subprocess.run([DATAGEN, "-merge", new, self.old], check=True, capture_output=True)
+        self.assertEqual(os.path.getsize(new), 64 + 32 * (4 + 10))
+        data2, starts2 = nl.read_data(new)
+        self.assertEqual(starts2.tolist(), [0, 3, 5, 8])
+        self.assertEqual(data2.tobytes(), data.tobytes())
+        self.assertEqual(nl.read_records(new).tobytes(), data.tobytes())
+
+    def test_damaged_files_are_refused(self):
+        new = os.path.join(self.dir.name, "new.bin")
+        subprocess.run([DATAGEN, "-merge", new, self.old], check=True, capture_output=True)
+        good = read_bytes(new)
+        bad = os.path.join(self.dir.name, "bad.bin")
+        for what, data in [("torn", good[:-5]), ("short header", good[:40]),
+                           ("version", good[:8] + b"\x03" + good[9:]),
+                           ("a game cut short", good[:-32]), ("old torn", read_bytes(self.old)[:-3])]:
+            with open(bad, "wb") as f:
+                f.write(data)
+            with self.assertRaises(ValueError, msg=what):
+                nl.read_data(bad)
+
+
+if __name__ == "__main__":
+    DATAGEN = sys.argv.pop(1)
+    unittest.main()
