@@ -9,8 +9,8 @@
 //     movra_datagen -merge OUT IN...     one file of the inputs' games, each game once
 //     movra_datagen -check IN...         the same count without writing; status 1 on a repeat
 //
-// Each move is searched to depth D (default 8), or with -nodes until an iteration ends past N
-// nodes (deepest D, default the search's own). With -book, PCT percent of the openings (default
+// Each move is searched to depth D (default 8), or with -nodes to the iteration whose end comes
+// nearest N nodes (deepest D, default the search's own). With -book, PCT percent of the openings (default
 // 50) follow a line of the book and play 3 or 4 random plies after it; the others play PLIES or
 // one more random plies from the start. No opening position is played twice in a run.
 // The strong profile evaluates with its hand-written evaluation, or with -net a network: the one
@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -292,6 +293,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < o.threads; i++)
         threads.emplace_back(worker, i, std::cref(o), std::ref(sh), first_game, net);
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     auto last = start;
     while (!sh.stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -302,14 +304,16 @@ int main(int argc, char **argv) {
         const double secs = std::chrono::duration<double>(now - start).count();
         std::lock_guard<std::mutex> guard(sh.lock);
         const double rate = sh.written / std::max(secs, 1e-3);
+        // The processor time of every thread: what the run had of the cores, when others share them.
+        const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
         char left[32] = "-";
         if (sh.target > 0 && rate > 0)
             std::snprintf(left, sizeof left, "%.0f s", std::max(0.0, (sh.target - sh.records) / rate));
         std::fprintf(
             stderr,
-            "datagen: %ld records (%ld new, %ld games), %.0f/s (%.0f an hour), %.0f nodes a move, %.0f s, "
-            "left %s\n",
-            sh.records, sh.written, sh.games, rate, rate * 3600,
+            "datagen: %ld records (%ld new, %ld games), %.0f/s (%.0f an hour, %.0f a core-hour), %.0f "
+            "nodes a move, %.0f s, left %s\n",
+            sh.records, sh.written, sh.games, rate, rate * 3600, sh.written / std::max(cpu, 1e-3) * 3600,
             sh.moves ? static_cast<double>(sh.nodes) / sh.moves : 0.0, secs, left);
     }
     for (std::thread &t : threads) t.join();
