@@ -1,10 +1,10 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Tests of the trainer's reader of the data generator's files (scripts/nnue_lib.py, read_data):
 a headerless file of the first version, the same games converted by `movra_datagen -merge`
 (the C++ side's writer), and damaged files. A ctest entry, nnue_reader; under a second. Skipped
 (status 77) without numpy.
 
-    scripts/nnue_lib_test.py MOVRA_DATAGEN"""
+    /usr/bin/python3 scripts/nnue_lib_test.py MOVRA_DATAGEN"""
 
 import os
 import subprocess
