@@ -171,8 +171,9 @@ TEST(DatagenFile, BadAndShortFilesAreRefused) {
         EXPECT_NE(reader.error(), "") << c.what;
         EXPECT_EQ(reader.torn(), c.torn) << c.what;
         // Resume cuts a torn end off here: after the last whole game.
-        if (c.torn && !reader.headerless())
+        if (c.torn && !reader.headerless()) {
             EXPECT_EQ(reader.offset(), static_cast<long>(second_mark)) << c.what;
+        }
     }
     std::remove(path.c_str());
     std::remove(good_path.c_str());
@@ -358,7 +359,8 @@ TEST(DatagenGame, OpeningsFollowTheBookAndAreNotRepeated) {
     Position start;
     init_game(start);
     MoveList list;
-    gen_moves(start, list);
+    list.count = 0;
+    gen_moves(start, list); // all of them legal here
     EXPECT_GE(games, 5);
     EXPECT_LE(openings.keys.size(), static_cast<size_t>(1 + list.count));
     EXPECT_GT(openings.repeats, 0);
