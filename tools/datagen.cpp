@@ -16,8 +16,9 @@
 // The strong profile evaluates with its hand-written evaluation, or with -net a network: the one
 // built into the program or one from a file (the next generation's data).
 // It resumes: a second run on the same file, with the same settings, appends; the games already
-// there seed new openings and none of their openings is played again. INT or TERM stops it after
-// the games being played are dropped; only whole games are written.
+// there seed new openings and none of their openings is played again (a headerless file of the
+// first version gets bare records, as before). INT or TERM stops it after the games being played
+// are dropped; only whole games are written.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -58,7 +59,8 @@ struct Shared {
     long nodes = 0;   // searched by this run's finished games and dropped ones
     long moves = 0;   // searches of this run
     long target = 0;
-    bool failed = false; // a write failed
+    bool failed = false;     // a write failed
+    bool headerless = false; // the file is of the first version: bare records
     std::atomic<bool> stop{false};
     datagen::OpeningSet openings;
 };
@@ -85,7 +87,10 @@ void worker(int index, const Options &o, Shared &sh, long first_game, const Nnue
         sh.nodes += player.nodes - nodes_before;
         sh.moves += player.moves - moves_before;
         if (played != datagen::Played::Game || sh.stop.load()) continue;
-        if (!datagen::write_game(sh.file, game) || std::fflush(sh.file) != 0) {
+        const bool written = sh.headerless ? std::fwrite(game.records.data(), sizeof(datagen::Record),
+                                                         game.records.size(), sh.file) == game.records.size()
+                                           : datagen::write_game(sh.file, game);
+        if (!written || std::fflush(sh.file) != 0) {
             std::fprintf(stderr, "datagen: cannot write %s\n", o.out.c_str());
             sh.failed = true;
             sh.stop = true;
@@ -150,6 +155,34 @@ bool same_run(const datagen::FileHeader &a, const datagen::FileHeader &b) {
            a.seed == b.seed;
 }
 
+// A headerless file of the first version goes on as it was made: bare records, no marks, as
+// the programs that still write it do; its openings are not known. The records already there
+// seed the openings (as they did); a torn last record is cut off.
+long append_headerless(const Options &o, Shared &sh) {
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(o.out, ec);
+    if (size % sizeof(datagen::Record) != 0) {
+        size -= size % sizeof(datagen::Record);
+        std::filesystem::resize_file(o.out, size, ec);
+        if (ec) {
+            std::fprintf(stderr, "datagen: cannot cut %s\n", o.out.c_str());
+            return -1;
+        }
+    }
+    sh.records = static_cast<long>(size / sizeof(datagen::Record));
+    sh.headerless = true;
+    sh.file = std::fopen(o.out.c_str(), "ab");
+    if (!sh.file) {
+        std::fprintf(stderr, "datagen: cannot open %s\n", o.out.c_str());
+        return -1;
+    }
+    std::fprintf(stderr,
+                 "datagen: %s is a headerless file of the first version: its records go on without marks "
+                 "(-merge converts it)\n",
+                 o.out.c_str());
+    return sh.records;
+}
+
 // The file made ready to append to: a new one gets its header; an old one must be of this run's
 // settings, its games are counted and their openings noted, and a torn last game is cut off.
 // Returns the games already there, or -1 (said on standard error).
@@ -170,13 +203,7 @@ long prepare_file(const Options &o, const datagen::FileHeader &header, Shared &s
             std::fprintf(stderr, "datagen: %s\n", reader.error().c_str());
             return -1;
         }
-        if (reader.headerless()) {
-            std::fprintf(stderr,
-                         "datagen: %s is a headerless file of the first version: merge it into a new file "
-                         "(-merge) or generate into another\n",
-                         o.out.c_str());
-            return -1;
-        }
+        if (reader.headerless()) return append_headerless(o, sh);
         if (!same_run(reader.header(), header)) {
             std::fprintf(stderr,
                          "datagen: %s was made with other settings (part, depth, nodes, openings, "
@@ -285,9 +312,9 @@ int main(int argc, char **argv) {
     else std::snprintf(budget, sizeof budget, "depth %d", o.game.depth);
     std::fprintf(
         stderr,
-        "datagen: %ld records, %ld games in %s; part %u, %d threads, %s, %s evaluation, %d%% book openings\n",
-        sh.records, first_game, o.out.c_str(), o.part, o.threads, budget, net ? "network" : "hand-written",
-        o.game.book_share);
+        "datagen: %ld records, %s games in %s; part %u, %d threads, %s, %s evaluation, %d%% book openings\n",
+        sh.records, sh.headerless ? "unmarked" : std::to_string(first_game).c_str(), o.out.c_str(), o.part,
+        o.threads, budget, net ? "network" : "hand-written", o.game.book_share);
     // 2. The players, and the progress line until they are done.
     std::vector<std::thread> threads;
     for (int i = 0; i < o.threads; i++)
