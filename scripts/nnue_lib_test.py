@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Tests of the trainer's reader of the data generator's files (scripts/nnue_lib.py, read_data):
-a headerless file of the first version, the same games converted by `movra_datagen -merge`
-(the C++ side's writer), and damaged files. A ctest entry, nnue_reader; under a second. Skipped
-(status 77) without numpy.
+"""Tests of the data generator's files as its programs use them: the trainer's reader
+(scripts/nnue_lib.py, read_data) on a headerless file of the first version, on the same games
+converted by `movra_datagen -merge` (the C++ side's writer) and on damaged files; and the
+generator's resume (settings checked, a torn last game cut off). A ctest entry, datagen_files;
+a few seconds. Skipped (status 77) without numpy.
 
     /usr/bin/python3 scripts/nnue_lib_test.py MOVRA_DATAGEN"""
 
@@ -75,6 +76,45 @@ class Reader(unittest.TestCase):
                 f.write(data)
             with self.assertRaises(ValueError, msg=what):
                 nl.read_data(bad)
+
+
+class Resume(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.out = os.path.join(self.dir.name, "part.bin")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def run_datagen(self, positions, *extra):
+        return subprocess.run([DATAGEN, "-o", self.out, "-threads", "1", "-depth", "1", "-part", "4",
+                               "-positions", str(positions), *extra], capture_output=True, text=True)
+
+    def test_resume_checks_the_settings_and_cuts_a_torn_game(self):
+        self.assertEqual(self.run_datagen(200).returncode, 0)
+        data, starts = nl.read_data(self.out)
+        self.assertGreaterEqual(len(starts), 2)
+        header = np.fromfile(self.out, dtype=nl.DATA_HEADER, count=1)[0]
+        self.assertEqual((header["part"], header["depth"], header["nodes"]), (4, 1, 0))
+        # Other settings: refused, the file as it was.
+        size = os.path.getsize(self.out)
+        other = subprocess.run([DATAGEN, "-o", self.out, "-threads", "1", "-depth", "2", "-part", "4",
+                                "-positions", "1"], capture_output=True, text=True)
+        self.assertEqual(other.returncode, 1)
+        self.assertIn("other settings", other.stderr)
+        self.assertEqual(os.path.getsize(self.out), size)
+        # A killed run's torn last game: cut off, then the run goes on with whole games.
+        with open(self.out, "r+b") as f:
+            f.truncate(size - 5)
+        again = self.run_datagen(len(data) + 1)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn("torn last game", again.stderr)
+        data2, starts2 = nl.read_data(self.out)
+        self.assertGreaterEqual(len(starts2), len(starts))
+        self.assertGreater(len(data2), len(data) - 1)
+        self.assertEqual(data2[:starts[-1]].tobytes(), data[:starts[-1]].tobytes())
+        check = subprocess.run([DATAGEN, "-check", self.out], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stderr)
 
 
 if __name__ == "__main__":
