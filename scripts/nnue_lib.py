@@ -55,7 +55,10 @@ def read_data(path):
                          f"bytes; this reads version {DATA_VERSION} of {RECORD.itemsize}")
     if (os.path.getsize(path) - DATA_HEADER.itemsize) % RECORD.itemsize:
         raise ValueError(f"{path}: not whole records")
-    items = np.fromfile(path, dtype=RECORD, offset=DATA_HEADER.itemsize)
+    if os.path.getsize(path) == DATA_HEADER.itemsize:
+        return np.zeros(0, dtype=RECORD), np.zeros(0, dtype=np.int64)
+    # Mapped, not read: only the positions are copied out.
+    items = np.memmap(path, dtype=RECORD, mode="r", offset=DATA_HEADER.itemsize)
     marks = items["occupied"] == 0
     if len(items) and not marks[0]:
         raise ValueError(f"{path}: the first record is not a game's mark")
@@ -65,7 +68,7 @@ def read_data(path):
     if not np.array_equal(np.diff(np.append(mark_at, len(items))) - 1, counts):
         raise ValueError(f"{path}: a game's records do not match its mark")
     starts = mark_at - np.arange(len(mark_at))
-    return items[~marks], starts
+    return np.asarray(items[~marks]), starts
 
 
 def headerless_game_starts(records, chunk=1 << 22):
