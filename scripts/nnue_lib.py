@@ -82,6 +82,15 @@ def headerless_game_starts(records, chunk=1 << 22):
     return np.concatenate([[0], np.flatnonzero(new) + 1])
 
 
+def holdout_cut(starts, count, share):
+    """Where the held-out newest share of count positions begins: at the first game (by its first
+    position's index, starts) that begins in that share, so that no game is split; a game that
+    alone spans the whole share is split where the share begins."""
+    cut = count - max(1, int(count * share))
+    later = starts[(starts >= cut) & (starts > 0)]
+    return int(later[0]) if len(later) else cut
+
+
 def read_records(path):
     return read_data(path)[0]
 

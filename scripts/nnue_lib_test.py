@@ -78,6 +78,16 @@ class Reader(unittest.TestCase):
                 nl.read_data(bad)
 
 
+class Holdout(unittest.TestCase):
+    def test_the_held_out_share_begins_with_a_game(self):
+        starts = np.array([0, 40, 75, 90, 97])
+        # The last game (97-99) alone spans a share of 2: split where the share begins.
+        for share, cut in [(0.02, 98), (0.03, 97), (0.05, 97), (0.1, 90), (0.2, 90), (0.25, 75), (0.26, 75)]:
+            self.assertEqual(nl.holdout_cut(starts, 100, share), cut, share)
+        # One game alone: split where the share begins; never the whole data held out.
+        self.assertEqual(nl.holdout_cut(np.array([0]), 100, 0.1), 90)
+
+
 class Resume(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
