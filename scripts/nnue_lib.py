@@ -2,6 +2,7 @@
 file and the quantised evaluation that the engine must reproduce exactly (docs/nnue.md).
 
 Run with /usr/bin/python3 (Debian's python3-torch, python3-numpy)."""
+import os
 import struct
 
 import numpy as np
@@ -23,8 +24,75 @@ LETTERS = {"P": 1, "p": 2, "N": 3, "M": 3, "n": 4, "m": 4, "K": 5, "k": 6, "R": 
            "Q": 9, "q": 10, "B": 11, "b": 12}
 
 
+# The data file (tools/datagen_file.h): a header, then each game as a mark (a record whose
+# occupied word is 0) followed by its position records. The first version's files are headerless:
+# bare position records.
+DATA_MAGIC = b"MVKMDATA"
+DATA_VERSION = 2
+DATA_HEADER = np.dtype([("magic", "S8"), ("version", "<u4"), ("record_size", "<u4"), ("part", "<u4"),
+                        ("depth", "<i4"), ("nodes", "<i8"), ("random_plies", "<i4"), ("book_share", "<i4"),
+                        ("book_random", "<i4"), ("flags", "<u4"), ("seed", "<u8"), ("reserved", "<u8")])
+assert DATA_HEADER.itemsize == 64
+_BITS = np.array([bin(i).count("1") for i in range(256)], dtype=np.uint8)
+
+
+def read_data(path):
+    """The positions of a data file of either version, and the index among them of each game's
+    first position. A headerless file's games are told apart as the generator's reader does: a
+    new game where the ply does not grow, the result for White changes or the pieces grow."""
+    with open(path, "rb") as f:
+        head = f.read(DATA_HEADER.itemsize)
+    if head[:8] != DATA_MAGIC:
+        if os.path.getsize(path) % RECORD.itemsize:
+            raise ValueError(f"{path}: not whole records")
+        records = np.fromfile(path, dtype=RECORD)
+        return records, headerless_game_starts(records)
+    if len(head) < DATA_HEADER.itemsize:
+        raise ValueError(f"{path}: the header is cut short")
+    header = np.frombuffer(head, dtype=DATA_HEADER)[0]
+    if header["version"] != DATA_VERSION or header["record_size"] != RECORD.itemsize:
+        raise ValueError(f"{path}: format version {header['version']}, records of {header['record_size']} "
+                         f"bytes; this reads version {DATA_VERSION} of {RECORD.itemsize}")
+    if (os.path.getsize(path) - DATA_HEADER.itemsize) % RECORD.itemsize:
+        raise ValueError(f"{path}: not whole records")
+    if os.path.getsize(path) == DATA_HEADER.itemsize:
+        return np.zeros(0, dtype=RECORD), np.zeros(0, dtype=np.int64)
+    # Mapped, not read: only the positions are copied out.
+    items = np.memmap(path, dtype=RECORD, mode="r", offset=DATA_HEADER.itemsize)
+    marks = items["occupied"] == 0
+    if len(items) and not marks[0]:
+        raise ValueError(f"{path}: the first record is not a game's mark")
+    # A mark's records count (bytes 24-27) must reach the next mark.
+    mark_at = np.flatnonzero(marks)
+    counts = items[mark_at].view(np.uint8).reshape(-1, 32)[:, 24:28].copy().view("<u4").ravel()
+    if not np.array_equal(np.diff(np.append(mark_at, len(items))) - 1, counts):
+        raise ValueError(f"{path}: a game's records do not match its mark")
+    starts = mark_at - np.arange(len(mark_at))
+    return np.asarray(items[~marks]), starts
+
+
+def headerless_game_starts(records, chunk=1 << 22):
+    if len(records) == 0:
+        return np.zeros(0, dtype=np.int64)
+    ply = records["ply"].astype(np.int32)
+    white = np.where(records["side"] == WHITE, records["result"], -records["result"].astype(np.int8))
+    pieces = np.concatenate([_BITS[np.ascontiguousarray(records["occupied"][i:i + chunk]).view(np.uint8).reshape(-1, 8)].sum(axis=1)
+                             for i in range(0, len(records), chunk)])
+    new = (ply[1:] <= ply[:-1]) | (white[1:] != white[:-1]) | (pieces[1:] > pieces[:-1])
+    return np.concatenate([[0], np.flatnonzero(new) + 1])
+
+
+def holdout_cut(starts, count, share):
+    """Where the held-out newest share of count positions begins: at the first game (by its first
+    position's index, starts) that begins in that share, so that no game is split; a game that
+    alone spans the whole share is split where the share begins."""
+    cut = count - max(1, int(count * share))
+    later = starts[(starts >= cut) & (starts > 0)]
+    return int(later[0]) if len(later) else cut
+
+
 def read_records(path):
-    return np.memmap(path, dtype=RECORD, mode="r")
+    return read_data(path)[0]
 
 
 def features(records):

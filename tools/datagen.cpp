@@ -1,53 +1,52 @@
-// The network's data generator: the strong profile plays itself from random openings at a fixed
-// depth on several threads and appends the quiet positions of every finished game, with the
-// search's score and the game's result, to a file of datagen::Record (docs/nnue.md).
+// The network's data generator: the strong profile plays itself from varied openings on several
+// threads and writes the quiet positions of every finished game, with the search's score and the
+// game's result, to a data file (tools/datagen_file.h, docs/nnue.md). It also merges and checks
+// the files of several runs.
 //
-//     movra_datagen -o FILE [-threads N] [-depth D] [-positions N] [-random PLIES] [-seed S]
+//     movra_datagen -o FILE [-threads N] [-depth D] [-nodes N] [-positions N] [-random PLIES]
+//                   [-book BOOK [-book-share PCT] [-book-random PLIES]] [-part K] [-seed S]
 //                   [-net embedded|NETFILE]
+//     movra_datagen -merge OUT IN...     one file of the inputs' games, each game once
+//     movra_datagen -check IN...         the same count without writing; status 1 on a repeat
 //
+// Each move is searched to depth D (default 8), or with -nodes to the iteration whose end comes
+// nearest N nodes (deepest D, default the search's own). With -book, PCT percent of the openings (default
+// 50) follow a line of the book and play 3 or 4 random plies after it; the others play PLIES or
+// one more random plies from the start. No opening position is played twice in a run.
 // The strong profile evaluates with its hand-written evaluation, or with -net a network: the one
 // built into the program or one from a file (the next generation's data).
-// It resumes: records are appended to FILE, and the count already there seeds new openings.
-// INT or TERM stops it after the games being played are dropped; only whole games are written.
+// It resumes: a second run on the same file, with the same settings, appends; the games already
+// there seed new openings and none of their openings is played again (a headerless file of the
+// first version gets bare records, as before). INT or TERM stops it after the games being played
+// are dropped; only whole games are written.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tools/datagen_record.h"
-#include "search/internal.h"
+#include "tools/datagen_game.h"
 
 namespace {
 
-// Adjudication: a score this high for both sides' last RESIGN_PLIES moves ends the game, as does a
-// score this near zero for DRAW_PLIES plies after DRAW_FROM_PLY, or a game of MAX_GAME_PLIES.
-constexpr int RESIGN_SCORE = 1500;
-constexpr int RESIGN_PLIES = 4;
-constexpr int DRAW_SCORE = 8;
-constexpr int DRAW_PLIES = 12;
-constexpr int DRAW_FROM_PLY = 80;
-constexpr int MAX_GAME_PLIES = 400;
-constexpr int OPENING_LIMIT = 300; // an opening whose first search gives more than this is dropped
 constexpr int PROGRESS_SECONDS = 5;
 
 struct Options {
     std::string out;
     int threads = 1;
-    int depth = 8;
     long positions = 0; // stop after this many records in the file; 0: until stopped
-    int random_plies = 8;
     uint64_t seed = 1;
+    uint32_t part = 0;
     std::string net; // "embedded", a network file, or empty: the hand-written evaluation
+    bool depth_given = false;
+    datagen::GameSettings game;
 };
 
 // What the threads share: the file, the counts and the stop flag.
@@ -57,145 +56,223 @@ struct Shared {
     long records = 0; // in the file
     long games = 0;   // finished games written by this run
     long written = 0; // records written by this run
+    long nodes = 0;   // searched by this run's finished games and dropped ones
+    long moves = 0;   // searches of this run
     long target = 0;
+    bool failed = false;     // a write failed
+    bool headerless = false; // the file is of the first version: bare records
     std::atomic<bool> stop{false};
+    datagen::OpeningSet openings;
 };
 
 volatile std::sig_atomic_t signalled = 0; // set by INT or TERM
 extern "C" void on_signal(int) { signalled = 1; }
 
-int legal_moves(Position &pos, MoveList &list, Move *legal) {
-    list.count = 0;
-    gen_moves(pos, list);
-    int n = 0;
-    Undo undo;
-    for (int i = 0; i < list.count; i++) {
-        if (try_move(pos, list, i, undo)) legal[n++] = list.moves[i];
-        take_back(pos, list, i, undo);
-    }
-    return n;
-}
-
-// Plays one game; returns false when the stop came first (nothing is kept then).
-bool play_game(StrongWorker &s, std::mt19937_64 &rng, const Options &o, Shared &sh,
-               std::vector<datagen::Record> &out) {
-    out.clear();
-    Position &pos = s.pos;
-    init_game(pos);
-    clear_hash_table(*s.tt);
-    clear_strong_tables(s);
-    s.last_root_score = 0;
-    MoveList list;
-    Move legal[MAX_MOVES];
-    // 1. The opening: random legal moves, one more for half of the games so both sides start.
-    const int plies = o.random_plies + static_cast<int>(rng() % 2);
-    for (int p = 0; p < plies; p++) {
-        const int n = legal_moves(pos, list, legal);
-        if (n == 0) return true; // a finished random game teaches nothing: drop it
-        play_game_move(pos, legal[rng() % static_cast<uint64_t>(n)]);
-    }
-    // 2. The game at a fixed depth, adjudicated.
-    int result_white = 0; // 1 White won, 0 draw, -1 Black won
-    int resign_run = 0, draw_run = 0, last_sign = 0;
-    for (int ply = plies;; ply++) {
-        if (sh.stop.load()) return false;
-        SearchLimits limits;
-        limits.profile = PROFILE_STRONG;
-        limits.depth = o.depth;
-        limits.timed = false;
-        s.start = wall_now();
-        const Move best = think_strong(s, limits);
-        const int score = s.root_score;
-        if (best.from == 0) {
-            const GameStatus status = game_status(pos);
-            if (status == GameStatus::WhiteMates) result_white = 1;
-            else if (status == GameStatus::BlackMates) result_white = -1;
-            break;
-        }
-        if (ply == plies && std::abs(score) > OPENING_LIMIT) return true;
-        // 3. The position is kept when it is quiet: not in check, the best move neither a capture
-        // nor a promotion.
-        if (!in_check(pos) && best.captured == EMPTY && !best.promoted) {
-            datagen::Record r = datagen::pack(pos);
-            r.score = static_cast<int16_t>(std::clamp(score, -datagen::SCORE_LIMIT, datagen::SCORE_LIMIT));
-            r.ply = static_cast<uint16_t>(ply);
-            out.push_back(r);
-        }
-        // 4. Adjudication by score: both sides see the same side winning, or both see a draw.
-        const int white_score = pos.side == WHITE ? score : -score;
-        const int sign = white_score > RESIGN_SCORE ? 1 : white_score < -RESIGN_SCORE ? -1 : 0;
-        resign_run = sign != 0 && sign == last_sign ? resign_run + 1 : sign != 0;
-        last_sign = sign;
-        if (resign_run >= RESIGN_PLIES) {
-            result_white = sign;
-            break;
-        }
-        draw_run = std::abs(score) <= DRAW_SCORE ? draw_run + 1 : 0;
-        if (ply >= DRAW_FROM_PLY && draw_run >= DRAW_PLIES) break;
-        play_game_move(pos, best);
-        // 5. The rules' draws: fifty moves, a third occurrence, and the length limit.
-        if (pos.fifty >= FIFTY_LIMIT || third_occurrence(pos) || ply >= MAX_GAME_PLIES) break;
-    }
-    for (datagen::Record &r : out)
-        r.result = static_cast<int8_t>(r.side == WHITE ? result_white : -result_white);
-    return true;
-}
-
-void worker(int index, const Options &o, Shared &sh, long first_record, const NnueNetwork *net) {
-    auto s = std::make_unique<StrongWorker>();
-    s->network = net;
-    TranspositionTable tt;
-    if (!alloc_hash_table(tt, 32)) { // 16 MB
+void worker(int index, const Options &o, Shared &sh, long first_game, const NnueNetwork *net) {
+    datagen::Player player;
+    if (!datagen::make_player(player, net)) {
         std::fprintf(stderr, "datagen: no memory for a table\n");
         sh.stop = true;
         return;
     }
-    s->tt = &tt;
-    std::seed_seq seq{o.seed, static_cast<uint64_t>(index), static_cast<uint64_t>(first_record)};
+    std::seed_seq seq{o.seed, uint64_t{o.part}, static_cast<uint64_t>(index),
+                      static_cast<uint64_t>(first_game)};
     std::mt19937_64 rng(seq);
-    std::vector<datagen::Record> game;
+    datagen::Game game;
     while (!sh.stop.load()) {
-        if (!play_game(*s, rng, o, sh, game)) break;
-        if (game.empty()) continue;
+        const long nodes_before = player.nodes, moves_before = player.moves;
+        const datagen::Played played = datagen::play_game(player, rng, o.game, sh.openings, sh.stop, game);
+        if (played == datagen::Played::Stopped) break;
         std::lock_guard<std::mutex> guard(sh.lock);
-        if (sh.stop.load()) break;
-        std::fwrite(game.data(), sizeof(datagen::Record), game.size(), sh.file);
-        std::fflush(sh.file);
-        sh.records += static_cast<long>(game.size());
-        sh.written += static_cast<long>(game.size());
+        sh.nodes += player.nodes - nodes_before;
+        sh.moves += player.moves - moves_before;
+        if (played != datagen::Played::Game || sh.stop.load()) continue;
+        const bool written = sh.headerless ? std::fwrite(game.records.data(), sizeof(datagen::Record),
+                                                         game.records.size(), sh.file) == game.records.size()
+                                           : datagen::write_game(sh.file, game);
+        if (!written || std::fflush(sh.file) != 0) {
+            std::fprintf(stderr, "datagen: cannot write %s\n", o.out.c_str());
+            sh.failed = true;
+            sh.stop = true;
+            break;
+        }
+        sh.records += static_cast<long>(game.records.size());
+        sh.written += static_cast<long>(game.records.size());
         sh.games++;
         if (sh.target > 0 && sh.records >= sh.target) sh.stop = true;
     }
-    free_hash_table(tt);
 }
 
 bool parse(int argc, char **argv, Options &o) {
+    bool book_share_given = false;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return false;
         const char *v = argv[++i];
         if (a == "-o") o.out = v;
         else if (a == "-threads") o.threads = std::atoi(v);
-        else if (a == "-depth") o.depth = std::atoi(v);
+        else if (a == "-depth") {
+            o.game.depth = std::atoi(v);
+            o.depth_given = true;
+        } else if (a == "-nodes") o.game.nodes = std::atol(v);
         else if (a == "-positions") o.positions = std::atol(v);
-        else if (a == "-random") o.random_plies = std::atoi(v);
+        else if (a == "-random") o.game.random_plies = std::atoi(v);
+        else if (a == "-book") o.game.book = v;
+        else if (a == "-book-share") {
+            o.game.book_share = std::atoi(v);
+            book_share_given = true;
+        } else if (a == "-book-random") o.game.book_random = std::atoi(v);
+        else if (a == "-part") o.part = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
         else if (a == "-seed") o.seed = std::strtoull(v, nullptr, 10);
         else if (a == "-net") o.net = v;
         else return false;
     }
-    return !o.out.empty() && o.threads >= 1 && o.threads <= MAX_THREADS && o.depth >= 1 &&
-           o.depth <= MAX_DEPTH && o.random_plies >= 0;
+    if (!o.game.book.empty() && !book_share_given) o.game.book_share = 50;
+    if (o.game.book.empty()) o.game.book_share = 0;
+    if (o.game.nodes > 0 && !o.depth_given) o.game.depth = MAX_DEPTH;
+    o.game.part = static_cast<uint16_t>(o.part);
+    return !o.out.empty() && o.threads >= 1 && o.threads <= MAX_THREADS && o.game.depth >= 1 &&
+           o.game.depth <= MAX_DEPTH && o.game.nodes >= 0 && o.game.random_plies >= 0 &&
+           o.game.book_share >= 0 && o.game.book_share <= 100 && o.game.book_random >= 0 &&
+           o.part != datagen::PART_MERGED;
+}
+
+datagen::FileHeader header_of(const Options &o, bool network) {
+    datagen::FileHeader h = datagen::make_header(o.part);
+    h.depth = o.game.depth;
+    h.nodes = o.game.nodes;
+    h.random_plies = o.game.random_plies;
+    h.book_share = o.game.book_share;
+    h.book_random = o.game.book_share > 0 ? o.game.book_random : 0;
+    h.flags = network ? datagen::FLAG_NETWORK : 0;
+    h.seed = o.seed;
+    return h;
+}
+
+bool same_run(const datagen::FileHeader &a, const datagen::FileHeader &b) {
+    return a.part == b.part && a.depth == b.depth && a.nodes == b.nodes && a.random_plies == b.random_plies &&
+           a.book_share == b.book_share && a.book_random == b.book_random && a.flags == b.flags &&
+           a.seed == b.seed;
+}
+
+// A headerless file of the first version goes on as it was made: bare records, no marks, as
+// the programs that still write it do; its openings are not known. The records already there
+// seed the openings (as they did); a torn last record is cut off.
+long append_headerless(const Options &o, Shared &sh) {
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(o.out, ec);
+    if (size % sizeof(datagen::Record) != 0) {
+        size -= size % sizeof(datagen::Record);
+        std::filesystem::resize_file(o.out, size, ec);
+        if (ec) {
+            std::fprintf(stderr, "datagen: cannot cut %s\n", o.out.c_str());
+            return -1;
+        }
+    }
+    sh.records = static_cast<long>(size / sizeof(datagen::Record));
+    sh.headerless = true;
+    sh.file = std::fopen(o.out.c_str(), "ab");
+    if (!sh.file) {
+        std::fprintf(stderr, "datagen: cannot open %s\n", o.out.c_str());
+        return -1;
+    }
+    std::fprintf(stderr,
+                 "datagen: %s is a headerless file of the first version: its records go on without marks "
+                 "(-merge converts it)\n",
+                 o.out.c_str());
+    return sh.records;
+}
+
+// The file made ready to append to: a new one gets its header; an old one must be of this run's
+// settings, its games are counted and their openings noted, and a torn last game is cut off.
+// Returns the games already there, or -1 (said on standard error).
+long prepare_file(const Options &o, const datagen::FileHeader &header, Shared &sh) {
+    std::error_code ec;
+    if (!std::filesystem::exists(o.out, ec) || std::filesystem::file_size(o.out, ec) == 0) {
+        sh.file = std::fopen(o.out.c_str(), "wb");
+        if (!sh.file || !datagen::write_header(sh.file, header) || std::fflush(sh.file) != 0) {
+            std::fprintf(stderr, "datagen: cannot write %s\n", o.out.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    long games = 0, cut = 0;
+    {
+        datagen::GameReader reader;
+        if (!reader.open(o.out)) {
+            std::fprintf(stderr, "datagen: %s\n", reader.error().c_str());
+            return -1;
+        }
+        if (reader.headerless()) return append_headerless(o, sh);
+        if (!same_run(reader.header(), header)) {
+            std::fprintf(stderr,
+                         "datagen: %s was made with other settings (part, depth, nodes, openings, "
+                         "network or seed)\n",
+                         o.out.c_str());
+            return -1;
+        }
+        datagen::Game game;
+        while (reader.next(game)) {
+            games++;
+            sh.records += game.mark.records;
+            sh.openings.keys.insert(game.mark.opening_key);
+        }
+        if (!reader.error().empty() && !reader.torn()) {
+            std::fprintf(stderr, "datagen: %s\n", reader.error().c_str());
+            return -1;
+        }
+        if (reader.torn()) cut = reader.offset();
+    }
+    if (cut > 0) {
+        std::fprintf(stderr, "datagen: the torn last game of %s is cut off\n", o.out.c_str());
+        std::filesystem::resize_file(o.out, static_cast<uintmax_t>(cut), ec);
+        if (ec) {
+            std::fprintf(stderr, "datagen: cannot cut %s\n", o.out.c_str());
+            return -1;
+        }
+    }
+    sh.file = std::fopen(o.out.c_str(), "ab");
+    if (!sh.file) {
+        std::fprintf(stderr, "datagen: cannot open %s\n", o.out.c_str());
+        return -1;
+    }
+    return games;
+}
+
+int merge_main(int argc, char **argv) {
+    const bool check = std::string(argv[1]) == "-check";
+    const int first = check ? 2 : 3;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: movra_datagen -merge OUT IN... | -check IN...\n");
+        return 2;
+    }
+    const std::string out = check ? "" : argv[2];
+    const std::vector<std::string> inputs(argv + first, argv + argc);
+    const datagen::MergeReport r = datagen::merge_files(inputs, out);
+    for (size_t i = 0; i < r.input_games.size(); i++)
+        std::fprintf(stderr, "datagen: %s: %ld games\n", inputs[i].c_str(), r.input_games[i]);
+    if (!r.error.empty()) {
+        std::fprintf(stderr, "datagen: %s\n", r.error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "datagen: %ld games, %ld records%s%s; %ld repeated games (%ld records) skipped\n",
+                 r.games, r.records, check ? "" : " in ", out.c_str(), r.repeated, r.repeated_records);
+    return check && r.repeated > 0 ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc >= 2 && (std::string(argv[1]) == "-merge" || std::string(argv[1]) == "-check"))
+        return merge_main(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(
             stderr,
-            "usage: movra_datagen -o FILE [-threads N] [-depth D] [-positions N] [-random PLIES] [-seed S]"
-            " [-net embedded|NETFILE]\n");
+            "usage: movra_datagen -o FILE [-threads N] [-depth D] [-nodes N] [-positions N] [-random PLIES]\n"
+            "                     [-book BOOK [-book-share PCT] [-book-random PLIES]] [-part K] [-seed S]\n"
+            "                     [-net embedded|NETFILE]\n"
+            "       movra_datagen -merge OUT IN... | -check IN...\n");
         return 2;
     }
     NnueNetwork loaded;
@@ -210,31 +287,40 @@ int main(int argc, char **argv) {
         }
         net = &loaded;
     }
-    // 1. Resume: whole records only; a torn last record (a killed run) is cut off.
-    std::error_code ec;
-    uintmax_t size = std::filesystem::exists(o.out, ec) ? std::filesystem::file_size(o.out, ec) : 0;
-    if (size % sizeof(datagen::Record) != 0) {
-        size -= size % sizeof(datagen::Record);
-        std::filesystem::resize_file(o.out, size, ec);
+    if (!o.game.book.empty()) {
+        Position pos;
+        init_game(pos);
+        MoveList list;
+        std::array<int, MAX_MOVES> count;
+        Book book;
+        book.path = o.game.book.c_str();
+        if (book_counts(book, pos, list, count) != 0) {
+            std::fprintf(stderr, "datagen: the book %s cannot be read\n", o.game.book.c_str());
+            return 1;
+        }
     }
+    // 1. The file: new, or resumed.
     Shared sh;
-    sh.records = static_cast<long>(size / sizeof(datagen::Record));
     sh.target = o.positions;
-    sh.file = std::fopen(o.out.c_str(), "ab");
-    if (!sh.file) {
-        std::fprintf(stderr, "datagen: cannot open %s\n", o.out.c_str());
-        return 1;
-    }
+    const long first_game = prepare_file(o, header_of(o, net != nullptr), sh);
+    if (first_game < 0) return 1;
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::fprintf(stderr, "datagen: %ld records in %s; %d threads, depth %d, %s evaluation\n", sh.records,
-                 o.out.c_str(), o.threads, o.depth, net ? "network" : "hand-written");
+    char budget[64];
+    if (o.game.nodes > 0)
+        std::snprintf(budget, sizeof budget, "%ld nodes (depth %d at most)", o.game.nodes, o.game.depth);
+    else std::snprintf(budget, sizeof budget, "depth %d", o.game.depth);
+    std::fprintf(
+        stderr,
+        "datagen: %ld records, %s games in %s; part %u, %d threads, %s, %s evaluation, %d%% book openings\n",
+        sh.records, sh.headerless ? "unmarked" : std::to_string(first_game).c_str(), o.out.c_str(), o.part,
+        o.threads, budget, net ? "network" : "hand-written", o.game.book_share);
     // 2. The players, and the progress line until they are done.
-    const long first = sh.records;
     std::vector<std::thread> threads;
     for (int i = 0; i < o.threads; i++)
-        threads.emplace_back(worker, i, std::cref(o), std::ref(sh), first, net);
+        threads.emplace_back(worker, i, std::cref(o), std::ref(sh), first_game, net);
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     auto last = start;
     while (!sh.stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -245,15 +331,26 @@ int main(int argc, char **argv) {
         const double secs = std::chrono::duration<double>(now - start).count();
         std::lock_guard<std::mutex> guard(sh.lock);
         const double rate = sh.written / std::max(secs, 1e-3);
+        // The processor time of every thread: what the run had of the cores, when others share them.
+        const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
         char left[32] = "-";
         if (sh.target > 0 && rate > 0)
             std::snprintf(left, sizeof left, "%.0f s", std::max(0.0, (sh.target - sh.records) / rate));
-        std::fprintf(stderr, "datagen: %ld records (%ld new, %ld games), %.0f/s, %.0f s, left %s\n",
-                     sh.records, sh.written, sh.games, rate, secs, left);
+        std::fprintf(
+            stderr,
+            "datagen: %ld records (%ld new, %ld games), %.0f/s (%.0f an hour, %.0f a core-hour), %.0f "
+            "nodes a move, %.0f s, left %s\n",
+            sh.records, sh.written, sh.games, rate, rate * 3600, sh.written / std::max(cpu, 1e-3) * 3600,
+            sh.moves ? static_cast<double>(sh.nodes) / sh.moves : 0.0, secs, left);
     }
     for (std::thread &t : threads) t.join();
-    std::fclose(sh.file);
-    std::fprintf(stderr, "datagen: done, %ld records in %s (%ld games this run)\n", sh.records, o.out.c_str(),
-                 sh.games);
+    const bool closed = std::fclose(sh.file) == 0;
+    if (sh.failed || !closed) {
+        std::fprintf(stderr, "datagen: writing %s failed\n", o.out.c_str());
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "datagen: done, %ld records in %s (%ld games this run, %ld repeated openings drawn again)\n",
+                 sh.records, o.out.c_str(), sh.games, sh.openings.repeats);
     return 0;
 }
