@@ -1,7 +1,8 @@
 // The network's accumulators in a search: each ply's entry is brought to the position from the
 // entry a ply above (or from its own last board, whichever differs on fewer squares) by the
 // inputs of the squares that changed; a full refresh when both differ on many squares. A move
-// changes two squares (castling and en passant three or four), a pass none.
+// changes two squares (castling and en passant three or four), a pass none. A perspective whose
+// view changed (its royal piece moved to another bucket or across the mirror) is refreshed alone.
 #include <algorithm>
 #include <cstring>
 
@@ -24,21 +25,52 @@ int differences(const uint8_t *a, const uint8_t *b) {
     return n;
 }
 
-// Brings dst (whose board is `now`) from src's board by the changed squares' inputs.
+// The perspective's view of a board: found by its royal piece (a1 when it has none).
+int view_of(const NnueNetwork &net, int perspective, const uint8_t *board) {
+    if (net.buckets == 1 && !net.mirror) return perspective == WHITE ? 0 : 56;
+    const uint8_t royal = perspective == WHITE ? WKING : BKING;
+    int square = 0;
+    for (int i = 0; i < 64; i++)
+        if (board[i] == royal) square = i;
+    return nnue_view(net, perspective, square);
+}
+
+// One perspective's sums of a board from the bias.
+void refresh_perspective(const NnueNetwork &net, NnueAccumulator &acc, int p, const uint8_t *board) {
+    const int view = view_of(net, p, board);
+    int adds[64];
+    int count = 0;
+    for (int i = 0; i < 64; i++)
+        if (board[i] != EMPTY) adds[count++] = nnue_feature(view, p, board[i], i);
+    nnue_accumulate(net, net.ft_bias.data(), acc.values[p], adds, count, nullptr, 0);
+    int32_t linear = 0;
+    for (int a = 0; a < count; a++) linear += net.psqt[adds[a]];
+    acc.psqt[p] = linear;
+    acc.view[p] = view;
+}
+
+// Brings dst (whose board is `now`) from src's board by the changed squares' inputs; a
+// perspective whose view differs from src's is refreshed.
 void update(const NnueNetwork &net, const NnueAccumulator &src, NnueAccumulator &dst, const uint8_t *now) {
     for (int p = 0; p < 2; p++) {
+        const int view = view_of(net, p, now);
+        if (view != src.view[p]) {
+            refresh_perspective(net, dst, p, now);
+            continue;
+        }
         int adds[2 * REFRESH_SQUARES], subs[2 * REFRESH_SQUARES];
         int add_count = 0, sub_count = 0;
         for (int i = 0; i < 64; i++) {
             if (src.board[i] == now[i]) continue;
-            if (src.board[i] != EMPTY) subs[sub_count++] = nnue_feature(p, src.board[i], i);
-            if (now[i] != EMPTY) adds[add_count++] = nnue_feature(p, now[i], i);
+            if (src.board[i] != EMPTY) subs[sub_count++] = nnue_feature(view, p, src.board[i], i);
+            if (now[i] != EMPTY) adds[add_count++] = nnue_feature(view, p, now[i], i);
         }
         nnue_accumulate(net, src.values[p], dst.values[p], adds, add_count, subs, sub_count);
         int32_t linear = src.psqt[p];
         for (int a = 0; a < add_count; a++) linear += net.psqt[adds[a]];
         for (int r = 0; r < sub_count; r++) linear -= net.psqt[subs[r]];
         dst.psqt[p] = linear;
+        dst.view[p] = view;
     }
 }
 
@@ -46,16 +78,7 @@ void update(const NnueNetwork &net, const NnueAccumulator &src, NnueAccumulator 
 
 void nnue_refresh(const NnueNetwork &net, NnueAccumulator &acc, const Position &pos) {
     read_board(pos, acc.board);
-    for (int p = 0; p < 2; p++) {
-        int adds[64];
-        int count = 0;
-        for (int i = 0; i < 64; i++)
-            if (acc.board[i] != EMPTY) adds[count++] = nnue_feature(p, acc.board[i], i);
-        nnue_accumulate(net, net.ft_bias.data(), acc.values[p], adds, count, nullptr, 0);
-        int32_t linear = 0;
-        for (int a = 0; a < count; a++) linear += net.psqt[adds[a]];
-        acc.psqt[p] = linear;
-    }
+    for (int p = 0; p < 2; p++) refresh_perspective(net, acc, p, acc.board);
     acc.net = &net;
 }
 
@@ -83,8 +106,10 @@ int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos)
     if (from && best <= REFRESH_SQUARES) {
         if (best > 0) update(net, *from, acc, now);
         else if (from != &acc) {
-            std::memcpy(acc.values, from->values, sizeof acc.values);
+            for (int p = 0; p < 2; p++)
+                std::memcpy(acc.values[p], from->values[p], sizeof(int16_t) * net.hidden);
             std::memcpy(acc.psqt, from->psqt, sizeof acc.psqt);
+            std::memcpy(acc.view, from->view, sizeof acc.view);
         }
         std::memcpy(acc.board, now, sizeof now);
         acc.net = &net;
