@@ -92,10 +92,19 @@ struct alignas(32) NnueAccumulator {
     uint8_t board[64];                // piece code by square a1..h8, EMPTY when empty
     const NnueNetwork *net = nullptr; // the network they were computed with; null: not computed
 };
+// A perspective's sums as last refreshed in one view, and the board they belong to: a refresh in
+// that view starts from them and changes only the squares that differ ("finny table").
+struct alignas(32) NnueCacheEntry {
+    int16_t values[NNUE_MAX_HIDDEN];
+    int32_t psqt;
+    uint8_t board[64];
+    const NnueNetwork *net = nullptr; // null: empty
+};
 // By search ply, owned by the search state of one thread. An entry's accumulators always match
 // its own board, so any entry can be brought to another board by the squares that differ.
 struct NnueStack {
     std::vector<NnueAccumulator> plies; // sized at the first evaluation
+    std::vector<NnueCacheEntry> cache;  // by perspective, bucket and mirror; sized with plies
 };
 
 // The network's score of the position, side to move's view: the ply's entry brought up to date

@@ -2,7 +2,8 @@
 // entry a ply above (or from its own last board, whichever differs on fewer squares) by the
 // inputs of the squares that changed; a full refresh when both differ on many squares. A move
 // changes two squares (castling and en passant three or four), a pass none. A perspective whose
-// view changed (its royal piece moved to another bucket or across the mirror) is refreshed alone.
+// view changed (its royal piece moved to another bucket or across the mirror) is refreshed alone,
+// from the thread's cache of that view's last refresh when there is one (NnueStack::cache).
 #include <algorithm>
 #include <cstring>
 
@@ -49,13 +50,42 @@ void refresh_perspective(const NnueNetwork &net, NnueAccumulator &acc, int p, co
     acc.view[p] = view;
 }
 
+// The same from the cache entry of the perspective's view: the entry is brought to the board by
+// the squares that differ (filled in full the first time), then copied.
+void refresh_cached(const NnueNetwork &net, NnueStack &stack, NnueAccumulator &acc, int p,
+                    const uint8_t *board) {
+    const int view = view_of(net, p, board);
+    NnueCacheEntry &e = stack.cache[size_t((p * NNUE_MAX_BUCKETS + (view >> 6)) * 2 + ((view & 7) != 0))];
+    if (e.net != &net) {
+        std::memset(e.board, EMPTY, sizeof e.board);
+        std::memcpy(e.values, net.ft_bias.data(), sizeof(int16_t) * net.hidden);
+        e.psqt = 0;
+        e.net = &net;
+    }
+    int adds[64], subs[64];
+    int add_count = 0, sub_count = 0;
+    for (int i = 0; i < 64; i++) {
+        if (e.board[i] == board[i]) continue;
+        if (e.board[i] != EMPTY) subs[sub_count++] = nnue_feature(view, p, e.board[i], i);
+        if (board[i] != EMPTY) adds[add_count++] = nnue_feature(view, p, board[i], i);
+    }
+    nnue_accumulate(net, e.values, e.values, adds, add_count, subs, sub_count);
+    for (int a = 0; a < add_count; a++) e.psqt += net.psqt[adds[a]];
+    for (int r = 0; r < sub_count; r++) e.psqt -= net.psqt[subs[r]];
+    std::memcpy(e.board, board, sizeof e.board);
+    std::memcpy(acc.values[p], e.values, sizeof(int16_t) * net.hidden);
+    acc.psqt[p] = e.psqt;
+    acc.view[p] = view;
+}
+
 // Brings dst (whose board is `now`) from src's board by the changed squares' inputs; a
 // perspective whose view differs from src's is refreshed.
-void update(const NnueNetwork &net, const NnueAccumulator &src, NnueAccumulator &dst, const uint8_t *now) {
+void update(const NnueNetwork &net, NnueStack &stack, const NnueAccumulator &src, NnueAccumulator &dst,
+            const uint8_t *now) {
     for (int p = 0; p < 2; p++) {
         const int view = view_of(net, p, now);
         if (view != src.view[p]) {
-            refresh_perspective(net, dst, p, now);
+            refresh_cached(net, stack, dst, p, now);
             continue;
         }
         int adds[2 * REFRESH_SQUARES], subs[2 * REFRESH_SQUARES];
@@ -83,7 +113,10 @@ void nnue_refresh(const NnueNetwork &net, NnueAccumulator &acc, const Position &
 }
 
 int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos) {
-    if (stack.plies.empty()) stack.plies.resize(MAX_PLY + 8);
+    if (stack.plies.empty()) {
+        stack.plies.resize(MAX_PLY + 8);
+        stack.cache.resize(2 * NNUE_MAX_BUCKETS * 2);
+    }
     const int ply = std::clamp(pos.ply, 0, static_cast<int>(stack.plies.size()) - 1);
     NnueAccumulator &acc = stack.plies[ply];
     uint8_t now[64];
@@ -104,7 +137,7 @@ int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos)
     }
     // 2. The update, or a refresh when both are far.
     if (from && best <= REFRESH_SQUARES) {
-        if (best > 0) update(net, *from, acc, now);
+        if (best > 0) update(net, stack, *from, acc, now);
         else if (from != &acc) {
             for (int p = 0; p < 2; p++)
                 std::memcpy(acc.values[p], from->values[p], sizeof(int16_t) * net.hidden);
@@ -114,7 +147,9 @@ int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos)
         std::memcpy(acc.board, now, sizeof now);
         acc.net = &net;
     } else {
-        nnue_refresh(net, acc, pos);
+        std::memcpy(acc.board, now, sizeof now);
+        for (int p = 0; p < 2; p++) refresh_cached(net, stack, acc, p, now);
+        acc.net = &net;
     }
     return nnue_output(net, acc, pos.side);
 }
