@@ -259,6 +259,30 @@ def write_model(path, model):
         write_network_v2(path, model.arch, *quantise(model))
 
 
+def refusal(net):
+    """Why the engine would refuse a network read by read_network, or None: the output sums'
+    bounds (docs/nnue.md) and the psqt limit."""
+    arch, h = net["arch"], net["hidden"]
+    out_w = np.abs(np.asarray(net["out_w"], dtype=np.int64).reshape(-1, 2 * h))
+    for b, w in enumerate(out_w):
+        bound = abs(int(np.asarray(net["out_b"]).reshape(-1)[b]))
+        if arch.screlu:
+            if w.max() > 128:
+                return f"output bucket {b}: a weight beyond 128"
+            for half in (w[:h], w[h:]):
+                dot = QA * QA * int(half.sum())
+                if dot > 2**31 - 1:
+                    return f"output bucket {b}: 255^2 x sum |w| = {dot} beyond int32"
+                bound += dot // QA + 1
+        else:
+            bound += QA * int(w.sum())
+        if bound >= 2**30:
+            return f"output bucket {b}: the output's sum could reach {bound}"
+    if np.abs(np.asarray(net["psqt"], dtype=np.int64)).max() > 1 << 22:
+        return "a psqt weight beyond 2^22"
+    return None
+
+
 def quantised_eval(net, board, side):
     """The engine's integer evaluation of a position, side to move's view, in centipawns."""
     arch = net.get("arch") or Arch(net["hidden"])
