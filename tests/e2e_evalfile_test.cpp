@@ -57,11 +57,12 @@ TEST(EvalFile, BadFilesEndTheStart) {
 // fixture network's, not the embedded one's.
 TEST(EvalFile, StrongProfilePlaysWithTheFilesNetwork) {
     const std::string input = "xboard\nprotover 2\npost\nnew\nsd 2\ngo\nquit\n";
-    const test::RunResult embedded = test::run_binary({"-search", "strong"}, input);
+    const test::RunResult embedded = test::run_binary({"-search", "strong", "-nopause"}, input);
     EXPECT_EQ(embedded.exit_code, 0) << embedded.err;
     EXPECT_NE(embedded.out.find("\nmove "), std::string::npos) << embedded.out;
     for (const std::string &file : {TINY, TINY2}) {
-        const test::RunResult mine = test::run_binary({"-search", "strong", "-evalfile", file}, input);
+        const test::RunResult mine =
+            test::run_binary({"-search", "strong", "-nopause", "-evalfile", file}, input);
         EXPECT_EQ(mine.exit_code, 0) << file << mine.err;
         EXPECT_NE(mine.out.find("\nmove "), std::string::npos) << file << mine.out;
         EXPECT_NE(mine.out, embedded.out) << file;
