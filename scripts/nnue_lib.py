@@ -319,6 +319,38 @@ def quantised_eval(net, board, side):
     return q if num >= 0 else -q
 
 
+def quantised_scores(net, records, chunk=2048):
+    """quantised_eval of a batch of records, vectorised (int64 throughout; the int16 sums are
+    assumed not to wrap)."""
+    arch, h = net["arch"], net["hidden"]
+    ft_w = np.asarray(net["ft_w"], dtype=np.int32)
+    ft_b = np.asarray(net["ft_b"], dtype=np.int64)
+    out_w = np.asarray(net["out_w"], dtype=np.int64).reshape(-1, 2 * h)
+    out_b = np.asarray(net["out_b"], dtype=np.int64).reshape(-1)
+    psqt = np.asarray(net["psqt"], dtype=np.int64)
+    result = np.zeros(len(records), dtype=np.int64)
+    for at in range(0, len(records), chunk):
+        part = records[at:at + chunk]
+        rows, stm, nstm, ob = features_v2(part, arch)
+        n = len(part)
+        starts = np.searchsorted(rows, np.arange(n))  # rows are sorted; every record has pieces
+        dots, lin = [], []
+        for idx in (stm, nstm):
+            acc = np.add.reduceat(ft_w[idx], starts, axis=0).astype(np.int64)
+            acc = np.clip(acc + ft_b, 0, QA)
+            if arch.screlu:
+                acc = acc * acc
+            dots.append(acc)
+            lin.append(np.bincount(rows, weights=psqt[idx], minlength=n).astype(np.int64))
+        w = out_w[ob]
+        dot = (dots[0] * w[:, :h]).sum(1) + (dots[1] * w[:, h:]).sum(1)
+        if arch.screlu:
+            dot = np.sign(dot) * (np.abs(dot) // QA)
+        num = (dot + out_b[ob] + lin[0] - lin[1]) * net["scale"]
+        result[at:at + chunk] = np.sign(num) * (np.abs(num) // (QA * QB))
+    return result
+
+
 # Start of the linear piece-square path: piece values in centipawns by kind (pawn, one-step
 # piece, royal piece, rook, queen, bishop), the engine's ordering values.
 START_VALUES = [100, 310, 0, 500, 900, 325]
