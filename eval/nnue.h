@@ -50,10 +50,9 @@ struct NnueNetwork {
     uint8_t output_map[NNUE_MAX_PIECES + 1] = {}; // output bucket by the pieces on the board
     std::vector<int16_t> ft_weights;              // buckets x NNUE_INPUTS x hidden, by input
     std::vector<int16_t> ft_bias;                 // hidden
-    std::vector<int16_t>
-        out_weights;               // output buckets x 2 x hidden: the side to move's units, then the other's
-    std::vector<int32_t> out_bias; // output buckets
-    std::vector<int32_t> psqt;     // buckets x NNUE_INPUTS: the linear path's weight of each input
+    std::vector<int16_t> out_weights; // output buckets x 2 x hidden: side to move's units, other's
+    std::vector<int32_t> out_bias;    // output buckets
+    std::vector<int32_t> psqt;        // buckets x NNUE_INPUTS: the linear path's weight of each input
 };
 
 enum : int {
