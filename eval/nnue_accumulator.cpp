@@ -26,19 +26,16 @@ int differences(const uint8_t *a, const uint8_t *b) {
     return n;
 }
 
-// The perspective's view of a board: found by its royal piece (a1 when it has none).
-int view_of(const NnueNetwork &net, int perspective, const uint8_t *board) {
+// The perspective's view of the position, by its royal piece's square.
+int view_of(const NnueNetwork &net, int perspective, const Position &pos) {
     if (net.buckets == 1 && !net.mirror) return perspective == WHITE ? 0 : 56;
-    const uint8_t royal = perspective == WHITE ? WKING : BKING;
-    int square = 0;
-    for (int i = 0; i < 64; i++)
-        if (board[i] == royal) square = i;
-    return nnue_view(net, perspective, square);
+    const Square royal = pos.royal_square[perspective];
+    return nnue_view(net, perspective, (rank_of(royal) - 1) * 8 + file_of(royal));
 }
 
 // One perspective's sums of a board from the bias.
-void refresh_perspective(const NnueNetwork &net, NnueAccumulator &acc, int p, const uint8_t *board) {
-    const int view = view_of(net, p, board);
+void refresh_perspective(const NnueNetwork &net, NnueAccumulator &acc, int p, int view,
+                         const uint8_t *board) {
     int adds[64];
     int count = 0;
     for (int i = 0; i < 64; i++)
@@ -52,9 +49,8 @@ void refresh_perspective(const NnueNetwork &net, NnueAccumulator &acc, int p, co
 
 // The same from the cache entry of the perspective's view: the entry is brought to the board by
 // the squares that differ (filled in full the first time), then copied.
-void refresh_cached(const NnueNetwork &net, NnueStack &stack, NnueAccumulator &acc, int p,
+void refresh_cached(const NnueNetwork &net, NnueStack &stack, NnueAccumulator &acc, int p, int view,
                     const uint8_t *board) {
-    const int view = view_of(net, p, board);
     NnueCacheEntry &e = stack.cache[size_t((p * NNUE_MAX_BUCKETS + (view >> 6)) * 2 + ((view & 7) != 0))];
     if (e.net != &net) {
         std::memset(e.board, EMPTY, sizeof e.board);
@@ -81,11 +77,11 @@ void refresh_cached(const NnueNetwork &net, NnueStack &stack, NnueAccumulator &a
 // Brings dst (whose board is `now`) from src's board by the changed squares' inputs; a
 // perspective whose view differs from src's is refreshed.
 void update(const NnueNetwork &net, NnueStack &stack, const NnueAccumulator &src, NnueAccumulator &dst,
-            const uint8_t *now) {
+            const uint8_t *now, const int *views) {
     for (int p = 0; p < 2; p++) {
-        const int view = view_of(net, p, now);
+        const int view = views[p];
         if (view != src.view[p]) {
-            refresh_cached(net, stack, dst, p, now);
+            refresh_cached(net, stack, dst, p, view, now);
             continue;
         }
         int adds[2 * REFRESH_SQUARES], subs[2 * REFRESH_SQUARES];
@@ -108,7 +104,7 @@ void update(const NnueNetwork &net, NnueStack &stack, const NnueAccumulator &src
 
 void nnue_refresh(const NnueNetwork &net, NnueAccumulator &acc, const Position &pos) {
     read_board(pos, acc.board);
-    for (int p = 0; p < 2; p++) refresh_perspective(net, acc, p, acc.board);
+    for (int p = 0; p < 2; p++) refresh_perspective(net, acc, p, view_of(net, p, pos), acc.board);
     acc.net = &net;
 }
 
@@ -121,6 +117,7 @@ int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos)
     NnueAccumulator &acc = stack.plies[ply];
     uint8_t now[64];
     read_board(pos, now);
+    const int views[2] = {view_of(net, 0, pos), view_of(net, 1, pos)};
     // 1. The nearer of the two boards: the ply above's, or this entry's own.
     const NnueAccumulator *from = nullptr;
     int best = REFRESH_SQUARES + 1;
@@ -137,7 +134,7 @@ int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos)
     }
     // 2. The update, or a refresh when both are far.
     if (from && best <= REFRESH_SQUARES) {
-        if (best > 0) update(net, stack, *from, acc, now);
+        if (best > 0) update(net, stack, *from, acc, now, views);
         else if (from != &acc) {
             for (int p = 0; p < 2; p++)
                 std::memcpy(acc.values[p], from->values[p], sizeof(int16_t) * net.hidden);
@@ -148,7 +145,7 @@ int nnue_evaluate(const NnueNetwork &net, NnueStack &stack, const Position &pos)
         acc.net = &net;
     } else {
         std::memcpy(acc.board, now, sizeof now);
-        for (int p = 0; p < 2; p++) refresh_cached(net, stack, acc, p, now);
+        for (int p = 0; p < 2; p++) refresh_cached(net, stack, acc, p, views[p], now);
         acc.net = &net;
     }
     return nnue_output(net, acc, pos.side);
