@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace {
 
 const std::string TINY = std::string(MOVRA_SOURCE_DIR) + "/tests/data/nnue_tiny.nnue";
+const std::string TINY2 = std::string(MOVRA_SOURCE_DIR) + "/tests/data/nnue_tiny2m.nnue";
 
 } // namespace
 
@@ -19,6 +21,14 @@ TEST(EvalFile, BadFilesEndTheStart) {
     const std::string dir = test::make_temp_dir();
     std::ofstream(dir + "/short.nnue") << "MVKMNNUE";
     std::ofstream(dir + "/text.nnue") << "not a network, but long enough to hold a header's bytes\n";
+    {
+        // A version-2 network whose bucket map names a bucket it lacks (byte 44: a1's bucket).
+        std::ifstream in(TINY2, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 144u);
+        bytes[44] = 99;
+        std::ofstream(dir + "/map.nnue", std::ios::binary) << bytes;
+    }
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -31,6 +41,8 @@ TEST(EvalFile, BadFilesEndTheStart) {
          "Network file " + dir + "/short.nnue has the wrong size for its shape (truncated?)!\n"},
         {{"-evalfile", dir + "/text.nnue"},
          "Network file " + dir + "/text.nnue is not a network file of this version!\n"},
+        {{"-evalfile", dir + "/map.nnue"},
+         "Network file " + dir + "/map.nnue has a bucket map that does not fit its buckets!\n"},
     };
     for (const Case &c : cases) {
         const test::RunResult r = test::run_binary(c.args, "quit\n");
@@ -41,15 +53,18 @@ TEST(EvalFile, BadFilesEndTheStart) {
     std::filesystem::remove_all(dir);
 }
 
-// The strong profile searches with the file's network: its scores are the fixture network's,
-// not the embedded one's.
+// The strong profile searches with the file's network (version 1 or 2): its scores are the
+// fixture network's, not the embedded one's.
 TEST(EvalFile, StrongProfilePlaysWithTheFilesNetwork) {
     const std::string input = "xboard\nprotover 2\npost\nnew\nsd 2\ngo\nquit\n";
-    const test::RunResult mine = test::run_binary({"-search", "strong", "-evalfile", TINY}, input);
-    const test::RunResult embedded = test::run_binary({"-search", "strong"}, input);
-    EXPECT_EQ(mine.exit_code, 0) << mine.err;
+    const test::RunResult embedded = test::run_binary({"-search", "strong", "-nopause"}, input);
     EXPECT_EQ(embedded.exit_code, 0) << embedded.err;
-    EXPECT_NE(mine.out.find("\nmove "), std::string::npos) << mine.out;
     EXPECT_NE(embedded.out.find("\nmove "), std::string::npos) << embedded.out;
-    EXPECT_NE(mine.out, embedded.out);
+    for (const std::string &file : {TINY, TINY2}) {
+        const test::RunResult mine =
+            test::run_binary({"-search", "strong", "-nopause", "-evalfile", file}, input);
+        EXPECT_EQ(mine.exit_code, 0) << file << mine.err;
+        EXPECT_NE(mine.out.find("\nmove "), std::string::npos) << file << mine.out;
+        EXPECT_NE(mine.out, embedded.out) << file;
+    }
 }

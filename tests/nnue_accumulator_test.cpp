@@ -1,11 +1,13 @@
 // The network's accumulators in a search: after every move, pass and take-back of random games
 // the entry brought up to date equals a full refresh, for the embedded network and the small
-// fixture network, and the AVX2 and portable outputs agree.
+// fixture networks (version 1, and version 2 with royal buckets, the mirror, output buckets,
+// screlu or crelu), and the AVX2 and portable outputs agree.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "eval/nnue.h"
 #include "test_util.h"
@@ -13,6 +15,20 @@
 namespace {
 
 const std::string TINY = std::string(MOVRA_SOURCE_DIR) + "/tests/data/nnue_tiny.nnue";
+const std::string TINY2M = std::string(MOVRA_SOURCE_DIR) + "/tests/data/nnue_tiny2m.nnue";
+const std::string TINY2C = std::string(MOVRA_SOURCE_DIR) + "/tests/data/nnue_tiny2c.nnue";
+
+// The fixture networks, loaded once.
+struct Nets {
+    NnueNetwork tiny, tiny2m, tiny2c;
+    std::vector<const NnueNetwork *> all;
+    Nets() {
+        EXPECT_EQ(nnue_load(TINY.c_str(), tiny), NNUE_OK);
+        EXPECT_EQ(nnue_load(TINY2M.c_str(), tiny2m), NNUE_OK);
+        EXPECT_EQ(nnue_load(TINY2C.c_str(), tiny2c), NNUE_OK);
+        all = {&nnue_embedded(), &tiny, &tiny2m, &tiny2c};
+    }
+};
 
 // Start positions whose first moves include castling both ways, promotions with and without a
 // capture, en passant and checks.
@@ -79,11 +95,10 @@ void walk(const NnueNetwork &net, NnueStack &stack, Position &pos, std::mt19937 
 } // namespace
 
 TEST(NnueAccumulator, IncrementalEqualsRefresh) {
-    NnueNetwork tiny;
-    ASSERT_EQ(nnue_load(TINY.c_str(), tiny), NNUE_OK);
-    const NnueNetwork *nets[] = {&nnue_embedded(), &tiny};
+    const Nets nets;
+    ASSERT_FALSE(HasFailure());
     std::mt19937 rng(21);
-    for (const NnueNetwork *net : nets) {
+    for (const NnueNetwork *net : nets.all) {
         NnueStack stack;
         for (const char *fen : STARTS) {
             Position pos;
@@ -102,23 +117,32 @@ TEST(NnueAccumulator, IncrementalEqualsRefresh) {
 }
 
 // The first layer's sums of the dispatched path (AVX2 where the CPU has it) and the portable one
-// agree, for random inputs added to and taken from random sums, wrapping included.
+// agree, for random inputs of every bucket added to and taken from random sums, wrapping
+// included; so do the output's dot products (clipped, and clipped and squared) of random sums
+// with every output bucket's weights.
 TEST(NnueAccumulator, PortableSumsEqualTheDispatchedOnes) {
-    NnueNetwork tiny;
-    ASSERT_EQ(nnue_load(TINY.c_str(), tiny), NNUE_OK);
-    const NnueNetwork *nets[] = {&nnue_embedded(), &tiny};
+    const Nets nets;
+    ASSERT_FALSE(HasFailure());
     std::mt19937 rng(7);
-    for (const NnueNetwork *net : nets) {
+    for (const NnueNetwork *net : nets.all) {
+        const unsigned inputs = static_cast<unsigned>(net->buckets * NNUE_INPUTS);
         for (int round = 0; round < 200; round++) {
             int16_t src[NNUE_MAX_HIDDEN], fast[NNUE_MAX_HIDDEN], portable[NNUE_MAX_HIDDEN];
             for (int j = 0; j < net->hidden; j++) src[j] = static_cast<int16_t>(rng());
             int adds[32], subs[32];
             const int add_count = static_cast<int>(rng() % 33), sub_count = static_cast<int>(rng() % 33);
-            for (int i = 0; i < add_count; i++) adds[i] = static_cast<int>(rng() % NNUE_INPUTS);
-            for (int i = 0; i < sub_count; i++) subs[i] = static_cast<int>(rng() % NNUE_INPUTS);
+            for (int i = 0; i < add_count; i++) adds[i] = static_cast<int>(rng() % inputs);
+            for (int i = 0; i < sub_count; i++) subs[i] = static_cast<int>(rng() % inputs);
             nnue_accumulate(*net, src, fast, adds, add_count, subs, sub_count);
             nnue_accumulate_portable(*net, src, portable, adds, add_count, subs, sub_count);
             ASSERT_EQ(std::memcmp(fast, portable, sizeof(int16_t) * net->hidden), 0) << "round " << round;
+            // Mostly within the clipping's range, where the squares are largest.
+            for (int j = 0; j < net->hidden; j++)
+                src[j] = static_cast<int16_t>(static_cast<int>(rng() % 400) - 60);
+            for (int b = 0; b < 2 * net->output_buckets; b++) {
+                const int16_t *w = net->out_weights.data() + size_t(b) * net->hidden;
+                ASSERT_EQ(nnue_dot(*net, src, w), nnue_dot_portable(*net, src, w)) << "round " << round;
+            }
         }
     }
 }

@@ -28,6 +28,16 @@ int32_t dot_portable(int hidden, const int16_t *acc, const int16_t *w) {
     return sum;
 }
 
+// The squared clipped ReLU's dot product, portable in both builds; the file check keeps it within int32.
+int32_t dot_squared_portable(int hidden, const int16_t *acc, const int16_t *w) {
+    int32_t sum = 0;
+    for (int j = 0; j < hidden; j++) {
+        const int32_t v = std::clamp<int32_t>(acc[j], 0, NNUE_QA);
+        sum += v * v * w[j];
+    }
+    return sum;
+}
+
 #ifdef __wasm_simd128__
 // Eight lanes of 16 bits at a time; the hidden size is a multiple of 16 (the file check).
 void accumulate_simd(int hidden, const int16_t *weights, const int16_t *src, int16_t *dst, const int *adds,
@@ -61,12 +71,6 @@ void accumulate_simd(int hidden, const int16_t *weights, const int16_t *src, int
 int32_t dot_simd(int hidden, const int16_t *acc, const int16_t *w) { return dot_portable(hidden, acc, w); }
 #endif
 
-// The output from the two perspectives' dot products, side to move first, and the linear path.
-int finish(const NnueNetwork &net, const NnueAccumulator &acc, int side, int32_t us, int32_t them) {
-    const int64_t sum = int64_t{us} + them + net.out_bias + acc.psqt[side] - acc.psqt[side ^ 1];
-    return static_cast<int>(sum * net.output_scale / (NNUE_QA * NNUE_QB));
-}
-
 } // namespace
 
 bool nnue_avx2() { return false; }
@@ -81,14 +85,10 @@ void nnue_accumulate_portable(const NnueNetwork &net, const int16_t *src, int16_
     accumulate_portable(net.hidden, net.ft_weights.data(), src, dst, adds, add_count, subs, sub_count);
 }
 
-int nnue_output(const NnueNetwork &net, const NnueAccumulator &acc, int side) {
-    const int16_t *w = net.out_weights.data();
-    return finish(net, acc, side, dot_simd(net.hidden, acc.values[side], w),
-                  dot_simd(net.hidden, acc.values[side ^ 1], w + net.hidden));
+int32_t nnue_dot(const NnueNetwork &net, const int16_t *acc, const int16_t *w) {
+    return net.screlu ? dot_squared_portable(net.hidden, acc, w) : dot_simd(net.hidden, acc, w);
 }
 
-int nnue_output_portable(const NnueNetwork &net, const NnueAccumulator &acc, int side) {
-    const int16_t *w = net.out_weights.data();
-    return finish(net, acc, side, dot_portable(net.hidden, acc.values[side], w),
-                  dot_portable(net.hidden, acc.values[side ^ 1], w + net.hidden));
+int32_t nnue_dot_portable(const NnueNetwork &net, const int16_t *acc, const int16_t *w) {
+    return net.screlu ? dot_squared_portable(net.hidden, acc, w) : dot_portable(net.hidden, acc, w);
 }
