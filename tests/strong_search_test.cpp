@@ -401,3 +401,27 @@ TEST(StrongTimePlan, IncrementsAndShortClocks) {
     const StrongTimePlan plan = strong_time_plan(tc, 10, true);
     EXPECT_GE(plan.soft, (1000 - 50 - 25) / 30 + 5);
 }
+
+// After an iteration, the budget follows the share of the nodes under the best move when
+// time_nodes is on: a best move that took most of the nodes ends the search sooner, one that took
+// few lets it go on. Ten seconds have passed; the soft limit puts the defaults' last start at
+// 8.25 s (25 s) or 11.55 s (35 s).
+TEST(StrongTimePlan, NodeShareStretchesOrShrinksTheBudget) {
+    auto worker = std::make_unique<StrongWorker>();
+    StrongWorker &s = *worker;
+    auto ends = [&](int soft, bool time_nodes, double share) {
+        s.tune = StrongTunables{};
+        s.tune.time_nodes = time_nodes;
+        s.score_dropped = false;
+        s.clock.soft = soft;
+        s.start = wall_now();
+        s.start.seconds -= 10;
+        return strong::iteration_ends_search(s, 0.0, share, 20, 10);
+    };
+    EXPECT_TRUE(ends(2500, false, 0.2));
+    EXPECT_FALSE(ends(2500, true, 0.2)); // 1.75 times the budget
+    EXPECT_TRUE(ends(2500, true, 0.95));
+    EXPECT_FALSE(ends(3500, false, 0.95));
+    EXPECT_TRUE(ends(3500, true, 0.95)); // 0.81 times the budget
+    EXPECT_FALSE(ends(3500, true, 0.8)); // the budget as it is
+}
