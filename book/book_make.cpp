@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "book/book.h"
+#include "book/text.h"
 
 namespace {
 
@@ -15,9 +16,6 @@ constexpr size_t TOKEN_MAX = 255;     // longer tokens are cut to this length
 
 inline bool is_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-inline unsigned char at(std::string_view t, size_t i) {
-    return i < t.size() ? static_cast<unsigned char>(t[i]) : 0;
 }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline void count_up(uint32_t &counter) {

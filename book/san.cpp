@@ -3,13 +3,10 @@
 #include <string_view>
 
 #include "book/book.h"
+#include "book/text.h"
 
 namespace {
 
-// A position past the end of the text reads as the terminating zero, which is in no class.
-inline unsigned char at(std::string_view t, size_t i) {
-    return i < t.size() ? static_cast<unsigned char>(t[i]) : 0;
-}
 inline bool is_file(unsigned char c) { return c >= 'a' && c <= 'h'; }
 inline bool is_rank(unsigned char c) { return c >= '1' && c <= '8'; }
 inline bool is_capture_mark(unsigned char c) { return c == 'x' || c == 'X' || c == ':' || c == '-'; }

@@ -9,15 +9,6 @@
 
 namespace {
 
-// The clocks come from the interface as they are; a share of a huge clock (or a bank grown
-// from a huge increment) still has to fit the int it is kept in.
-int clamp_centiseconds(double t) {
-    if (std::isnan(t)) return 0;
-    if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(t);
-}
-
 // The plan shares the clock: a timed search with neither a fixed time nor a depth limit.
 bool allots(const SearchLimits &limits) {
     return limits.timed && limits.time.fixed_time <= 0 && !limits.time.depth_set;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -49,6 +50,15 @@ inline int score_from_table(int score, int ply) {
     if (score > MATE_BOUND) return score - ply;
     if (score < -MATE_BOUND) return score + ply;
     return score;
+}
+
+// The clocks come from the interface as they are; a share of a huge clock (or a bank grown
+// from a huge increment) still has to fit the int it is kept in.
+inline int clamp_centiseconds(double t) {
+    if (std::isnan(t)) return 0;
+    if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(t);
 }
 
 // Starts loading the position's slot, so the child's probe finds it in the cache.

@@ -14,13 +14,6 @@ constexpr double LAG_MARGIN = 30.0;
 // Of a fixed time per move, a tenth is kept back, and never less than this.
 constexpr int FIXED_TIME_MARGIN = 15;
 
-int clamp_centiseconds(double t) {
-    if (std::isnan(t)) return 0;
-    if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(t);
-}
-
 } // namespace
 
 int fixed_time_budget(int fixed_time) {
