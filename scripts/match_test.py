@@ -119,5 +119,18 @@ class SequentialMatch(unittest.TestCase):
             self.assertEqual(status, expected, bounds)
 
 
+
+class GameTimeLimit(unittest.TestCase):
+    def test_a_long_game_fits_its_clocks_limit(self):
+        # Seconds each side may think in a game of `moves` moves a side, by its clocks.
+        cases = [("1+0.6", 60, 0.6), ("0:10+0.1", 10, 0.1), ("0:05+0.05", 5, 0.05)]
+        for tc, base, increment in cases:
+            _, longest = match.parse_tc(tc)
+            for moves in (150, 240, 300):
+                self.assertGreaterEqual(longest, 2 * (base + increment * moves), (tc, moves))
+        _, longest = match.parse_tc("40/1")
+        self.assertGreaterEqual(longest, 2 * 60 * 300 / 40, "40/1")
+
+
 if __name__ == "__main__":
     unittest.main()
