@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Tests of scripts/match's sequential test without xboard: the games come from a stand-in for
-its job runner (a ctest entry, match_script; about a second)."""
+"""Tests of scripts/match without xboard: its sequential test, with the games from a stand-in
+for its job runner, and a game's time limit (a ctest entry, match_script; about a second)."""
 
 import contextlib
 import importlib.machinery
@@ -117,7 +117,6 @@ class SequentialMatch(unittest.TestCase):
             shutil.rmtree(self.out, True)
             status, _ = self.run_match(FakeGames(4), "-n", "4", "-e", "/bin/true", "-o", "/bin/true", *bounds)
             self.assertEqual(status, expected, bounds)
-
 
 
 class GameTimeLimit(unittest.TestCase):
