@@ -51,9 +51,13 @@ TEST(Bench, CommandLineGivesThePinnedSignature) {
         long signature;
     };
     const Case cases[] = {
-        {{"bench"}, test::BENCH_SIGNATURE}, // once: the classic bench takes half a minute under a sanitizer
         {{"bench", "strong"}, test::STRONG_BENCH_SIGNATURE},
         {{"BENCH", "-search", "Strong"}, test::STRONG_BENCH_SIGNATURE},
+#ifndef MOVRA_CHECKS
+        // The builds that check the board after every move take a minute over the classic bench;
+        // there Golden.BenchSignatureAndSearchTrace runs it in the test's own process.
+        {{"bench"}, test::BENCH_SIGNATURE},
+#endif
     };
     for (const Case &c : cases) {
         const test::RunResult r = test::run_binary(c.args, "", "", 300000);

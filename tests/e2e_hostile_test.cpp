@@ -114,11 +114,17 @@ TEST(Hostile, OverlongLinesAreRefusedWhole) {
     const std::string refused = "Error (line too long): more than 255 characters, the line is not read: ";
     const std::string ping255 = "ping 5" + std::string(249, ' ');
     ASSERT_EQ(ping255.size(), 255u);
+    const std::vector<std::string> lines = {"force",
+                                            "setboard " + fen + std::string(220, ' ') + "GARBAGE",
+                                            "fen",
+                                            ping255,
+                                            ping255 + "\r",
+                                            ping255 + " ",
+                                            "ping 6" + std::string(1 << 20, 'x'),
+                                            std::string(300, '\0') + "x",
+                                            "ping 7"};
     for (const Start &s : STARTS) {
-        const test::RunResult r =
-            run(s, {"force", "setboard " + fen + std::string(220, ' ') + "GARBAGE", "fen", ping255,
-                    ping255 + "\r", ping255 + " ", "ping 6" + std::string(1 << 20, 'x'),
-                    std::string(300, '\0') + "x", "ping 7"});
+        const test::RunResult r = run(s, lines);
         EXPECT_TRUE(shows_fen(r.out, START_FEN)) << s.name << r.out;
         EXPECT_EQ(r.out.find(fen), std::string::npos) << s.name;
         EXPECT_EQ(count_of(r.out, refused), 4u) << s.name << r.out;

@@ -60,11 +60,18 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
 // Every position of every three-men table is worth what its best move is worth, by the board's
 // move generator (not the generator's own): wins have a move to a loss one ply shorter and none
 // better, losses no move to a draw or a win, mates are losses in 0, stalemates draws.
+// The builds that check the board after every move (sanitizer, debug) take every seventh position:
+// the same paths in a seventh of the time.
 TEST_F(TablesTest, EveryThreeMenTableKeepsItsInvariants) {
+#ifdef MOVRA_CHECKS
+    const uint64_t step = 7;
+#else
+    const uint64_t step = 1;
+#endif
     for (const char *name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"}) {
         uint64_t checked = 0;
-        EXPECT_EQ(check_table(tables, name, 1, checked), "") << name;
-        EXPECT_GT(checked, 40000u) << name;
+        EXPECT_EQ(check_table(tables, name, step, checked), "") << name;
+        EXPECT_GT(checked, 40000u / step) << name;
     }
 }
 

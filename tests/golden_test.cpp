@@ -55,13 +55,14 @@ void expect_golden(const std::string &name, const std::string &actual) {
 
 } // namespace
 
-TEST(Golden, BenchSignature) { EXPECT_EQ(bench::run_fixed_depth(nullptr), BENCH_SIGNATURE); }
-
 TEST(Golden, StrongBenchSignature) { EXPECT_EQ(bench::run_strong_fixed_depth(), STRONG_BENCH_SIGNATURE); }
 
-TEST(Golden, SearchTrace) {
+// One run of the fixed-depth bench (half a minute under a sanitizer) gives both the signature and
+// the trace of every iteration.
+TEST(Golden, BenchSignatureAndSearchTrace) {
     std::vector<bench::IterationRecord> trace;
     const long total = bench::run_fixed_depth(&trace);
+    EXPECT_EQ(total, BENCH_SIGNATURE);
     expect_golden("search_trace.txt", bench::format_trace(trace, total));
 }
 

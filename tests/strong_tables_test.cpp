@@ -86,11 +86,17 @@ struct TablesSearchTest : search_test::WorkerTest<StrongWorker> {
 
 // Without tables, the searches to mate find exactly the table's distance: mates for the side to
 // move within five plies and losses within four, on 300 random positions of all five endings,
-// by the strong profile and by the classic one.
+// by the strong profile and by the classic one. The builds that check the board after every move
+// (sanitizer, debug) take the first 100.
 TEST_F(TablesSearchTest, TablesAgreeWithTheSearchToMate) {
+#ifdef MOVRA_CHECKS
+    const int count = 100;
+#else
+    const int count = 300;
+#endif
     ASSERT_GT(three_men().max_men, 0);
     int compared = 0;
-    for (const Sample &c : samples(300, 5, 11)) {
+    for (const Sample &c : samples(count, 5, 11)) {
         set_up(c.fen.c_str());
         s.endgame = nullptr;
         // The strong profile's pruning finds a longer mate first; six plies more find the shortest.
@@ -99,7 +105,7 @@ TEST_F(TablesSearchTest, TablesAgreeWithTheSearchToMate) {
         EXPECT_EQ(search_to(c.value.plies + 1, PROFILE_CLASSIC), score_of(c.value)) << c.fen;
         compared++;
     }
-    EXPECT_EQ(compared, 300);
+    EXPECT_EQ(compared, count);
 }
 
 // With the tables, a root they hold reports their distance at once, even a mate far beyond the
