@@ -47,7 +47,7 @@
     X(probcut_margin, 200, 100, 400, 20)                                                                \
     X(history_prune, 0, 0, 6000, 500)   /* quiet moves below minus this a ply pruned (0: none) */       \
     X(improving_futility, 0, 0, 1, 1)   /* futility margins grow when the score is not improving */     \
-    X(time_nodes, 0, 0, 1, 1)           /* the time budget follows the best move's share of nodes */    \
+    X(time_nodes, 1, 0, 1, 1)           /* the time budget follows the best move's share of nodes */    \
     X(qsearch_table, 0, 0, 1, 1)        /* the quiescence search takes bounds from the table */       \
     X(singular_double, 0, 0, 1, 1)      /* a move far more singular than the bound: two plies */        \
     X(razoring, 0, 0, 1, 1)             /* far below alpha at a shallow depth: the captures decide */   \
