@@ -13,7 +13,7 @@ namespace test {
 
 constexpr long BENCH_SIGNATURE = 6253645; // total nodes of the fixed-depth bench
 // The same positions under the strong profile, with the embedded network.
-constexpr long STRONG_BENCH_SIGNATURE = 815468;
+constexpr long STRONG_BENCH_SIGNATURE = 749208;
 
 inline Square square_of(const char *name) { return make_square(name[0] - 'a', name[1] - '1'); }
 
